@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds and runs the whole suite twice: a plain build and
+# one under AddressSanitizer and UndefinedBehaviorSanitizer. Any failure or sanitizer
+# report fails the run.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/install-deps.sh"
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+jobs=$(nproc)
+status=0
+for variant in plain sanitize; do
+    dir="$root/build-test-$variant"
+    options=(-DCMAKE_BUILD_TYPE=Debug)
+    [ "$variant" = sanitize ] && options+=(-DVARDEX_SANITIZE=ON)
+    echo "== $variant build"
+    "$root/scripts/build.sh" "$dir" "${options[@]}"
+    echo "== $variant tests"
+    ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout 300 || status=1
+done
+exit $status

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "app/cli.h"
+
+namespace vardex {
+
+// One function per subcommand group; each gets the words after its own name.
+int RunConfigCommand(const CommandArgs& args, Console& console);
+int RunNextRunCommand(const CommandArgs& args, Console& console);
+
+}  // namespace vardex

@@ -1,0 +1,91 @@
+#include "app/cli_commands.h"
+#include "settings/settings_file.h"
+#include "settings/settings_keys.h"
+#include "settings/settings_validation.h"
+#include "settings/stored_password.h"
+
+#include <istream>
+#include <ostream>
+#include <string>
+
+namespace vardex {
+namespace {
+
+constexpr const char* kConfigUsage =
+    "Использование: vardex config get KEY | set KEY VALUE | set KEY - | unset KEY | check\n";
+
+bool IsPasswordKey(std::string_view key) {
+    const keys::KeyInfo* info = keys::FindKey(key);
+    return info && info->kind == keys::KeyKind::Password;
+}
+
+// Only keys the program knows may be written: a typo would otherwise be saved silently
+// and the setting it meant would stay unchanged.
+const keys::KeyInfo* KnownKeyOrComplain(const std::string& key, Console& console) {
+    const keys::KeyInfo* info = keys::FindKey(key);
+    if (!info) {
+        console.err << "Неизвестный параметр: " << key << "\n";
+    }
+    return info;
+}
+
+int Get(const std::string& key, Console& console) {
+    SettingsStore store;
+    LoadSettings(store);
+    const std::string value = store.get(key);
+    console.out << (IsPasswordKey(key) ? DecodeStoredPassword(value) : value) << "\n";
+    return kExitOk;
+}
+
+int Set(const std::string& key, std::string value, Console& console) {
+    const keys::KeyInfo* info = KnownKeyOrComplain(key, console);
+    if (!info) {
+        return kExitUsage;
+    }
+    if (value == "-") {
+        // Secrets need not pass through the command line, where ps and history see them.
+        std::getline(console.in, value);
+        if (!value.empty() && value.back() == '\r') {
+            value.pop_back();
+        }
+    }
+    SettingsStore store;
+    LoadSettings(store);
+    const std::string name(info->name);
+    store.set(name, info->kind == keys::KeyKind::Password && !value.empty()
+                        ? EncodeStoredPassword(value)
+                        : value);
+    SaveSettings(store);
+    return kExitOk;
+}
+
+int Check(Console& console) {
+    SettingsStore store;
+    LoadSettings(store);
+    const auto findings = ValidateSettings(store);
+    for (const ValidationFinding& finding : findings) {
+        console.out << finding.message << "\n";
+    }
+    return findings.empty() ? kExitOk : kExitFailure;
+}
+
+}  // namespace
+
+int RunConfigCommand(const CommandArgs& args, Console& console) {
+    if (args.size() == 2 && args[0] == "get") {
+        return Get(args[1], console);
+    }
+    if (args.size() == 3 && args[0] == "set") {
+        return Set(args[1], args[2], console);
+    }
+    if (args.size() == 2 && args[0] == "unset") {
+        return Set(args[1], "", console);
+    }
+    if (args.size() == 1 && args[0] == "check") {
+        return Check(console);
+    }
+    console.err << kConfigUsage;
+    return kExitUsage;
+}
+
+}  // namespace vardex

@@ -1,0 +1,109 @@
+#include "common/date_time.h"
+
+#include <cstdio>
+#include <ctime>
+
+namespace vardex {
+
+using namespace std::chrono;
+
+DateParts SplitLocal(LocalTime moment) {
+    const auto date = floor<days>(moment);
+    const year_month_day ymd{date};
+    const hh_mm_ss hms{moment - date};
+    DateParts parts;
+    parts.year = int(ymd.year());
+    parts.month = int(unsigned(ymd.month()));
+    parts.day = int(unsigned(ymd.day()));
+    parts.hour = int(hms.hours().count());
+    parts.minute = int(hms.minutes().count());
+    parts.second = int(hms.seconds().count());
+    parts.millisecond = int(hms.subseconds().count());
+    return parts;
+}
+
+LocalTime MakeLocal(const DateParts& p) {
+    const local_days date{year{p.year} / month{unsigned(p.month)} / day{unsigned(p.day)}};
+    return LocalTime{date} + hours{p.hour} + minutes{p.minute} + seconds{p.second} +
+           milliseconds{p.millisecond};
+}
+
+LocalTime MakeLocal(int y, int mo, int d, int h, int mi, int s) {
+    return MakeLocal(DateParts{y, mo, d, h, mi, s, 0});
+}
+
+LocalTime ToLocal(system_clock::time_point instant) {
+    const auto secs = floor<seconds>(instant);
+    const std::time_t t = system_clock::to_time_t(secs);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    const auto ms = duration_cast<milliseconds>(instant - secs);
+    return MakeLocal(DateParts{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
+                               tm.tm_min, tm.tm_sec, int(ms.count())});
+}
+
+system_clock::time_point ToSystem(LocalTime moment) {
+    const DateParts p = SplitLocal(moment);
+    std::tm tm{};
+    tm.tm_year = p.year - 1900;
+    tm.tm_mon = p.month - 1;
+    tm.tm_mday = p.day;
+    tm.tm_hour = p.hour;
+    tm.tm_min = p.minute;
+    tm.tm_sec = p.second;
+    tm.tm_isdst = -1;
+    const std::time_t t = mktime(&tm);
+    return system_clock::from_time_t(t) + milliseconds{p.millisecond};
+}
+
+LocalTime UnixTimeToLocal(std::int64_t secondsSinceEpoch) {
+    const std::int64_t even = secondsSinceEpoch - (((secondsSinceEpoch % 2) + 2) % 2);
+    const LocalTime local = ToLocal(system_clock::time_point{seconds{even}});
+    const int year = SplitLocal(local).year;
+    if (year < 1980 || year > 2107) {
+        return LocalTime{};
+    }
+    return local;
+}
+
+int WeekdayNumber(LocalTime moment) {
+    const weekday wd{floor<days>(moment)};
+    return int(wd.iso_encoding());
+}
+
+LocalTime StartOfDay(LocalTime moment) {
+    return LocalTime{floor<days>(moment)};
+}
+
+std::string FormatLogTime(LocalTime moment) {
+    const DateParts p = SplitLocal(moment);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", p.year, p.month, p.day, p.hour,
+                  p.minute, p.second);
+    return buf;
+}
+
+std::string FormatDisplayTime(LocalTime moment) {
+    const DateParts p = SplitLocal(moment);
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02d.%02d.%04d %02d:%02d:%02d", p.day, p.month, p.year, p.hour,
+                  p.minute, p.second);
+    return buf;
+}
+
+std::string FormatDisplayDate(LocalTime moment) {
+    const DateParts p = SplitLocal(moment);
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d.%02d.%04d", p.day, p.month, p.year);
+    return buf;
+}
+
+std::string FormatCompactTime(LocalTime moment) {
+    const DateParts p = SplitLocal(moment);
+    char buf[24];
+    std::snprintf(buf, sizeof buf, "%04d%02d%02d%02d%02d%02d", p.year, p.month, p.day, p.hour,
+                  p.minute, p.second);
+    return buf;
+}
+
+}  // namespace vardex

@@ -1,0 +1,175 @@
+#include "common/files.h"
+
+#include "common/event_record.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <utility>
+#include <vector>
+
+namespace vardex {
+namespace {
+
+[[noreturn]] void ThrowFileError(const std::string& what, const std::string& path, int error) {
+    throw FileError(what + " " + path + ": " + std::strerror(error));
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    ~FileDescriptor() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
+
+private:
+    int m_fd;
+};
+
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        bytes.remove_prefix(size_t(n));
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string ReadFileData(const std::string& path) {
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.get() < 0) {
+        ThrowFileError("Не удалось открыть файл", path, errno);
+    }
+    std::string data;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            ThrowFileError("Не удалось прочитать файл", path, errno);
+        }
+        if (n == 0) {
+            break;
+        }
+        data.append(buffer, size_t(n));
+    }
+    return data;
+}
+
+void WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t mode) {
+    std::string temp = FolderOf(path) + "/." + FileNameOf(path) + ".XXXXXX";
+    std::vector<char> pattern(temp.begin(), temp.end());
+    pattern.push_back('\0');
+    FileDescriptor fd(::mkostemp(pattern.data(), O_CLOEXEC));
+    if (fd.get() < 0) {
+        ThrowFileError("Не удалось создать файл", path, errno);
+    }
+    temp.assign(pattern.data());
+    const bool written = ::fchmod(fd.get(), mode) == 0 && WriteAll(fd.get(), bytes) &&
+                         ::fsync(fd.get()) == 0;
+    const int writeError = errno;
+    if (!written || ::close(fd.release()) != 0) {
+        const int error = written ? errno : writeError;
+        ::unlink(temp.c_str());
+        ThrowFileError("Не удалось записать файл", path, error);
+    }
+    if (::rename(temp.c_str(), path.c_str()) != 0) {
+        const int error = errno;
+        ::unlink(temp.c_str());
+        ThrowFileError("Не удалось записать файл", path, error);
+    }
+    FileDescriptor folder(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() >= 0) {
+        ::fsync(folder.get());
+    }
+}
+
+void WriteFileData(std::string_view bytes, const std::string& path, bool overwrite) {
+    struct stat st {};
+    if (!overwrite && ::stat(path.c_str(), &st) == 0) {
+        return;
+    }
+    WriteFileAtomically(path, bytes);
+}
+
+bool SaveFileAsked(std::string_view bytes, const std::string& path, const OverwriteQuestion& ask) {
+    struct stat st {};
+    const bool exists = ::lstat(path.c_str(), &st) == 0;
+    if (exists && !ask("Файл с именем " + path + " уже существует.\r\nПерезаписать?")) {
+        return false;
+    }
+    WriteFileAtomically(path, bytes);
+    if (exists) {
+        WriteEventRecord("Файл " + path + " перезаписан");
+    }
+    return true;
+}
+
+std::string WithTrailingSeparator(std::string path) {
+    if (path.empty() || path.back() != '/') {
+        path.push_back('/');
+    }
+    return path;
+}
+
+std::string TempFolder() {
+    const char* tmp = std::getenv("TMPDIR");
+    return WithTrailingSeparator(tmp && *tmp ? tmp : "/tmp");
+}
+
+bool FolderExists(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool EnsureFolder(const std::string& path) {
+    if (path.empty()) {
+        throw FileError("Не могу создать папку");
+    }
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    return !error && FolderExists(path);
+}
+
+std::uint64_t FileSizeOf(const std::string& path) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) {
+        return 0;
+    }
+    return std::uint64_t(st.st_size);
+}
+
+std::string FileNameOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string FolderOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) {
+        return ".";
+    }
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace vardex

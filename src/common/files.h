@@ -1,0 +1,57 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace vardex {
+
+// A file or folder operation that failed; the message names the path and the reason.
+class FileError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The whole file as bytes. Throws FileError.
+std::string ReadFileData(const std::string& path);
+
+// Writes the bytes through a temporary file in the same folder and a rename, so that
+// readers see either the old file or the complete new one, never a half-written one.
+// The old file stays whole when anything fails. Throws FileError.
+void WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t mode = 0644);
+
+// Writes the file when it does not exist or when overwrite is set; an existing file
+// with overwrite clear is left alone, silently. Throws FileError.
+void WriteFileData(std::string_view bytes, const std::string& path, bool overwrite);
+
+// Asks before replacing an existing file; the question goes to the caller's callback,
+// which answers true for "yes". Returns whether the file was written. An overwrite is
+// noted in the event record.
+using OverwriteQuestion = std::function<bool(const std::string& question)>;
+bool SaveFileAsked(std::string_view bytes, const std::string& path, const OverwriteQuestion& ask);
+
+// The path with exactly one trailing "/" added when it has none; empty gives "/".
+std::string WithTrailingSeparator(std::string path);
+
+// TMPDIR, else "/tmp/"; always with a trailing separator.
+std::string TempFolder();
+
+bool FolderExists(const std::string& path);
+
+// Creates the folder with every missing parent. Throws FileError("Не могу создать
+// папку") for an empty path; other failures give false.
+bool EnsureFolder(const std::string& path);
+
+// Size of whatever is found under the path (a folder counts as found); 0 when nothing.
+std::uint64_t FileSizeOf(const std::string& path);
+
+// The last component of a path.
+std::string FileNameOf(const std::string& path);
+// Everything before the last "/", or "." when there is none.
+std::string FolderOf(const std::string& path);
+
+}  // namespace vardex

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vardex {
+
+// Word-wraps a text for a message box: lines of at most `width` characters where the
+// words allow it; a longer word stands alone on its line. Lines end in CR LF, and no
+// line break follows the last one. Width is counted in characters, not bytes.
+std::string WrapText(std::string_view text, size_t width);
+
+std::string_view Trim(std::string_view text);
+
+// ASCII-only case folding: the settings keys and protocol words are ASCII.
+bool EqualsIgnoreCase(std::string_view a, std::string_view b);
+std::string ToUpperAscii(std::string_view text);
+std::string ToLowerAscii(std::string_view text);
+bool StartsWithIgnoreCase(std::string_view text, std::string_view prefix);
+bool EndsWithIgnoreCase(std::string_view text, std::string_view suffix);
+
+// A decimal integer with an optional sign and nothing else; nullopt otherwise.
+std::optional<long long> ParseInteger(std::string_view text);
+
+// Splits at every occurrence of the separator; empty pieces are kept.
+std::vector<std::string> Split(std::string_view text, char separator);
+
+// Number of characters (code points) of a UTF-8 text.
+size_t Utf8Length(std::string_view text);
+
+}  // namespace vardex

@@ -1,0 +1,106 @@
+#include "log/work_log.h"
+
+#include "common/clock.h"
+#include "common/cp1251.h"
+#include "common/date_time.h"
+#include "common/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+
+namespace vardex {
+namespace {
+
+std::mutex g_logMutex;
+std::string g_logPath = "vardex.log";
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::string WithCrLf(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r') {
+            out += "\r\n";
+            if (i + 1 < text.size() && text[i + 1] == '\n') {
+                ++i;
+            }
+        } else if (c == '\n') {
+            out += "\r\n";
+        } else {
+            out.push_back(c);
+        }
+    }
+    return out;
+}
+
+void Rotate(const std::string& path) {
+    const std::string target = RotatedWorkLogName(path);
+    std::error_code error;
+    std::filesystem::rename(path, target, error);
+    if (error) {
+        // Another file system: copy, then remove the original only if the copy is whole.
+        if (std::filesystem::copy_file(path, target, error) && !error) {
+            std::filesystem::remove(path, error);
+        }
+    }
+}
+
+}  // namespace
+
+void SetWorkLogPath(const std::string& path) {
+    std::lock_guard lock(g_logMutex);
+    g_logPath = path;
+}
+
+std::string WorkLogPath() {
+    std::lock_guard lock(g_logMutex);
+    return g_logPath;
+}
+
+std::string RotatedWorkLogName(const std::string& logPath) {
+    const std::filesystem::path path(logPath);
+    const DateParts p = SplitLocal(Now());
+    char day[8];
+    std::snprintf(day, sizeof day, "%02d%02d%02d", p.year % 100, p.month, p.day);
+    const std::string base = (path.parent_path() / path.stem()).string() + day;
+    std::string candidate = base + ".log";
+    for (int n = 2; Exists(candidate); ++n) {
+        candidate = base + "_" + std::to_string(n) + ".log";
+    }
+    return candidate;
+}
+
+void WriteWorkLog(const std::string& text) {
+    try {
+        std::lock_guard lock(g_logMutex);
+        if (g_logPath.empty()) {
+            return;
+        }
+        if (FileSizeOf(g_logPath) >= kWorkLogRotationLimit) {
+            Rotate(g_logPath);
+        }
+        const std::string line =
+            Utf8ToCp1251(FormatLogTime(Now()) + " " + WithCrLf(text)) + "\r\n";
+        const int fd = ::open(g_logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            return;
+        }
+        // One write per line: appends from other processes cannot split it.
+        [[maybe_unused]] const ssize_t ignored = ::write(fd, line.data(), line.size());
+        ::close(fd);
+    } catch (...) {
+        // The log must never take its caller down.
+    }
+}
+
+}  // namespace vardex

@@ -1,0 +1,79 @@
+#include "schedule/archive_retention.h"
+
+#include "common/date_time.h"
+#include "common/text.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
+
+namespace vardex {
+namespace {
+
+using namespace std::chrono;
+
+LocalTime LastWriteTime(const struct stat& st) {
+    const auto instant = system_clock::time_point{seconds{st.st_mtim.tv_sec} +
+                                                  nanoseconds{st.st_mtim.tv_nsec}};
+    return ToLocal(time_point_cast<system_clock::duration>(instant));
+}
+
+// Calls `visit` for every regular archive file of the folder, in directory order.
+void ForEachArchive(const std::string& folder,
+                    const std::function<void(const std::string& name, const std::string& path,
+                                             const struct stat&)>& visit) {
+    const std::string base = folder.empty() ? "/" : folder;
+    DIR* dir = ::opendir(base.c_str());
+    if (!dir) {
+        return;
+    }
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (!IsArchiveName(name)) {
+            continue;
+        }
+        const std::string path = base + (base.back() == '/' ? "" : "/") + name;
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            visit(name, path, st);
+        }
+    }
+    ::closedir(dir);
+}
+
+}  // namespace
+
+bool IsArchiveName(std::string_view name) {
+    return name.size() >= 6 && StartsWithIgnoreCase(name, "r_") && EndsWithIgnoreCase(name, ".zip");
+}
+
+void PurgeOldArchives(const std::string& folder, int days, LocalTime now) {
+    const auto keep = std::chrono::days{days};
+    ForEachArchive(folder, [&](const std::string&, const std::string& path, const struct stat& st) {
+        if (now - LastWriteTime(st) > keep) {
+            ::unlink(path.c_str());
+        }
+    });
+}
+
+void PurgeOldArchives(const std::string& folder, int days) {
+    PurgeOldArchives(folder, days, Now());
+}
+
+std::string FindNewestArchive(const std::string& folder) {
+    LocalTime bound = MakeLocal(2000, 1, 1);
+    std::string newest;
+    ForEachArchive(folder, [&](const std::string& name, const std::string&, const struct stat& st) {
+        const LocalTime written = LastWriteTime(st);
+        if (written > bound) {
+            bound = written;
+            newest = name;
+        }
+    });
+    return newest;
+}
+
+}  // namespace vardex

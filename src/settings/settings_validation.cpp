@@ -1,0 +1,128 @@
+#include "settings/settings_validation.h"
+
+#include "settings/settings_keys.h"
+#include "settings/stored_password.h"
+
+#include <string_view>
+
+namespace vardex {
+namespace {
+
+std::string Required(std::string_view parameter) {
+    return "Значение параметра \"" + std::string(parameter) + "\" не может быть пустым";
+}
+
+bool IsUsedSlot(const SettingsStore& store, int slot) {
+    return store.get(keys::Slot(keys::Periodicity, slot)) != "-1";
+}
+
+// The first used slot whose key is empty, or 0.
+int FirstUsedSlotMissing(const SettingsStore& store, std::string_view base) {
+    for (int slot = 1; slot <= keys::kSlotCount; ++slot) {
+        if (IsUsedSlot(store, slot) && store.get(keys::Slot(base, slot)).empty()) {
+            return slot;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+std::vector<ValidationFinding> ValidateSettings(const SettingsStore& s) {
+    std::vector<ValidationFinding> findings;
+    const auto add = [&](std::string message, std::string field) {
+        findings.push_back({std::move(message), std::move(field)});
+    };
+    const auto empty = [&](std::string_view key) { return s.get(key).empty(); };
+    const auto on = [&](std::string_view key) { return s.get(key) == "1"; };
+    const auto emptyOrZero = [&](std::string_view key) { return empty(key) || s.get(key) == "0"; };
+    const std::string_view slotRows = "Основные - Параметры запросов на получение реестров";
+
+    if (s.get(keys::Slot(keys::Periodicity, 1)) == "-1") {
+        add("Первая строка в группе \"" + std::string(slotRows) + "\" не может быть пустой",
+            "cbPeriodicity1");
+    }
+    if (const int slot = FirstUsedSlotMissing(s, keys::PeriodTime)) {
+        const bool minutes = s.get(keys::Slot(keys::Periodicity, slot)) == "0";
+        add(Required(std::string(slotRows) + " - Время"),
+            (minutes ? "dbeMinutes" : "dtpTime") + std::to_string(slot));
+    }
+    if (const int slot = FirstUsedSlotMissing(s, keys::ReestrDir)) {
+        add(Required(std::string(slotRows) + " - Каталог для реестров"),
+            "edReestrDir" + std::to_string(slot));
+    }
+    if (const int slot = FirstUsedSlotMissing(s, keys::StoragePeriod)) {
+        add(Required(std::string(slotRows) + " - Хранить"),
+            "dbeStoragePeriod" + std::to_string(slot));
+    }
+    if (empty(keys::FileLog)) {
+        add(Required("Основные - Файл лога"), "Edit3");
+    }
+    if (empty(keys::TimeoutZ)) {
+        add(Required("Основные - Период проверки готовности реестра"), "Edit2");
+    }
+    if (emptyOrZero(keys::SkziType)) {
+        add(Required("Сертификат - Тип криптографии"), "ComboBox1");
+    }
+    if (s.get(keys::SkziType) == "1" && empty(keys::CertSn)) {
+        add("При типе криптографии=\"КриптоПро CSP\" значение параметра \"Сертификат - "
+            "Серийный номер сертификата\" не может быть пустым",
+            "Edit4");
+    }
+    if (!empty(keys::ProxyServer) && empty(keys::ProxyPort)) {
+        add(Required("Прокси-сервер - Прокси порт"), "Edit11");
+    }
+    if (on(keys::CertCheck) && empty(keys::CertTime)) {
+        add(Required("Сертификат - Уведомления - количество дней"), "Edit18");
+    }
+    if (on(keys::CertCheck) && empty(keys::CertMail)) {
+        add(Required("Сертификат - Уведомления - e-mail назначения"), "Edit20");
+    }
+    if (empty(keys::RequeryCnt)) {
+        add(Required("Дополнительные - При неудачных попытках повторять запрос готовности "
+                     "реестра"),
+            "dbeReestrRequeryCnt");
+    }
+    if (emptyOrZero(keys::StartType)) {
+        add(Required("Тип запуска"), "ComboBox2");
+    }
+    const bool mailNeeded =
+        !empty(keys::Email) || on(keys::CertCheck) || on(keys::Alive) || on(keys::MailErr);
+    if (mailNeeded) {
+        if (empty(keys::FromMail)) {
+            add(Required("Сообщения - E-mail источник (откуда)"), "Edit6");
+        }
+        if (empty(keys::SmtpHost)) {
+            add(Required("Сообщения - SMTP-хост"), "Edit7");
+        }
+        if (empty(keys::SmtpPort)) {
+            add(Required("Сообщения - SMTP-порт"), "Edit8");
+        }
+        if (empty(keys::SmtpAccount)) {
+            add(Required("Сообщения - SMTP-логин"), "Edit9");
+        }
+        if (DecodeStoredPassword(s.get(keys::SmtpPassword)).empty()) {
+            add(Required("Сообщения - SMTP-пароль"), "MaskEdit1");
+        }
+    }
+    if ((on(keys::Alive) || on(keys::MailErr)) && empty(keys::Email)) {
+        add(Required("Сообщения - E-mail назначения (для сообщений)"), "Edit5");
+    }
+    if (!empty(keys::FtpServer)) {
+        if (empty(keys::FtpDir)) {
+            add(Required("FTP-сервер - Путь на FTP-сервере"), "Edit19");
+        }
+        if (empty(keys::FtpPort)) {
+            add(Required("FTP-сервер - Порт"), "Edit15");
+        }
+        if (empty(keys::FtpUserName)) {
+            add(Required("FTP-сервер - Логин"), "Edit16");
+        }
+        if (DecodeStoredPassword(s.get(keys::FtpPassword)).empty()) {
+            add(Required("FTP-сервер - Пароль"), "MaskEdit3");
+        }
+    }
+    return findings;
+}
+
+}  // namespace vardex

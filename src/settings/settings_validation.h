@@ -1,0 +1,20 @@
+#pragma once
+
+#include "settings/settings_store.h"
+
+#include <string>
+#include <vector>
+
+namespace vardex {
+
+struct ValidationFinding {
+    std::string message;
+    // The settings window's control that takes the focus for this finding.
+    std::string field;
+};
+
+// The required values that the current combination of settings lacks, in the order
+// in which the settings window reports them. Empty when nothing is missing.
+std::vector<ValidationFinding> ValidateSettings(const SettingsStore& store);
+
+}  // namespace vardex

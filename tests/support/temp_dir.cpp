@@ -1,0 +1,80 @@
+#include "support/temp_dir.h"
+
+#include "common/date_time.h"
+#include "common/files.h"
+
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+namespace vardex::test {
+
+TempDir::TempDir() {
+    std::string pattern = TempFolder() + "vardex-test-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (!::mkdtemp(buffer.data())) {
+        ADD_FAILURE() << "mkdtemp failed for " << pattern;
+    }
+    m_path = buffer.data();
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::permissions(m_path, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::add, ignored);
+    std::filesystem::remove_all(m_path, ignored);
+}
+
+std::string TempDir::file(const std::string& name) const {
+    return m_path + "/" + name;
+}
+
+std::string TempDir::write(const std::string& name, const std::string& bytes) const {
+    const std::string path = file(name);
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+ScopedEnv::ScopedEnv(std::string name, std::optional<std::string> value) : m_name(std::move(name)) {
+    if (const char* old = std::getenv(m_name.c_str())) {
+        m_old = old;
+    }
+    if (value) {
+        ::setenv(m_name.c_str(), value->c_str(), 1);
+    } else {
+        ::unsetenv(m_name.c_str());
+    }
+}
+
+ScopedEnv::~ScopedEnv() {
+    if (m_old) {
+        ::setenv(m_name.c_str(), m_old->c_str(), 1);
+    } else {
+        ::unsetenv(m_name.c_str());
+    }
+}
+
+ScopedClock::ScopedClock(LocalTime now) : m_clock(std::make_shared<ManualClock>(now)) {
+    Clock::setInstance(m_clock);
+}
+
+ScopedClock::~ScopedClock() {
+    Clock::setInstance(nullptr);
+}
+
+void SetLastWriteTime(const std::string& path, LocalTime moment) {
+    const auto instant = ToSystem(moment);
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(instant.time_since_epoch());
+    struct timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = time_t(ns.count() / 1000000000);
+    times[0].tv_nsec = times[1].tv_nsec = long(ns.count() % 1000000000);
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+
+}  // namespace vardex::test
