@@ -1,1 +1,55 @@
+#include "common/date_time.h"
+
+#include "support/temp_dir.h"
+
 #include <gtest/gtest.h>
+
+
+namespace vardex {
+namespace {
+
+class DateTimeTest : public ::testing::Test {
+protected:
+    test::ScopedTimeZone m_moscow{"MSK-3"};
+};
+
+TEST_F(DateTimeTest, UnixTimeToLocalHasTwoSecondResolutionInLocalTime) {
+    // 1,700,000,001 s is 2023-11-14 22:13:21 UTC, 01:13:21 in Moscow.
+    EXPECT_EQ(FormatDisplayTime(UnixTimeToLocal(1'700'000'001)), "15.11.2023 01:13:20");
+    EXPECT_EQ(FormatDisplayTime(UnixTimeToLocal(1'700'000'000)), "15.11.2023 01:13:20");
+}
+
+TEST_F(DateTimeTest, UnixTimeToLocalOutsideTheRangeGivesTheZeroMoment) {
+    EXPECT_EQ(UnixTimeToLocal(0), LocalTime{});
+    EXPECT_EQ(UnixTimeToLocal(-5), LocalTime{});
+    EXPECT_EQ(UnixTimeToLocal(5'000'000'000LL), LocalTime{});  // year 2128
+}
+
+TEST_F(DateTimeTest, LocalAndSystemTimeConvertBothWays) {
+    const LocalTime local = MakeLocal(2026, 12, 12, 10, 30, 15);
+    const auto instant = ToSystem(local);
+    EXPECT_EQ(std::chrono::system_clock::to_time_t(instant), 1'797'071'415 - 3 * 3600);
+    EXPECT_EQ(ToLocal(instant), local);
+}
+
+TEST(DateTime, WeekdayNumbersRunFromMondayToSunday) {
+    const struct {
+        int day;
+        int expected;
+    } cases[] = {{7, 1}, {8, 2}, {11, 5}, {12, 6}, {13, 7}, {14, 1}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(WeekdayNumber(MakeLocal(2026, 12, c.day, 23, 59, 59)), c.expected) << c.day;
+    }
+}
+
+TEST(DateTime, Formats) {
+    const LocalTime moment = MakeLocal(2024, 3, 5, 7, 8, 9);
+    EXPECT_EQ(FormatLogTime(moment), "2024-03-05 07:08:09");
+    EXPECT_EQ(FormatDisplayTime(moment), "05.03.2024 07:08:09");
+    EXPECT_EQ(FormatDisplayDate(moment), "05.03.2024");
+    EXPECT_EQ(FormatCompactTime(moment), "20240305070809");
+    EXPECT_EQ(StartOfDay(moment), MakeLocal(2024, 3, 5));
+}
+
+}  // namespace
+}  // namespace vardex

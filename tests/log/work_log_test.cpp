@@ -1,1 +1,81 @@
+#include "log/work_log.h"
+
+#include "common/date_time.h"
+#include "common/files.h"
+#include "support/temp_dir.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace vardex {
+namespace {
+
+class WorkLogTest : public ::testing::Test {
+protected:
+    WorkLogTest() { SetWorkLogPath(m_dir.file("vardex.log")); }
+    ~WorkLogTest() override { SetWorkLogPath("vardex.log"); }
+
+    std::string log() const { return m_dir.file("vardex.log"); }
+    std::string rotated(const std::string& suffix = "") const {
+        return m_dir.file("vardex240305" + suffix + ".log");
+    }
+
+    test::TempDir m_dir;
+    test::ScopedClock m_clock{MakeLocal(2024, 3, 5, 7, 8, 9)};
+};
+
+TEST_F(WorkLogTest, LineIsStampedWindows1251WithCrLf) {
+    WriteWorkLog("Запрос отправлен");
+    WriteWorkLog("second");
+    EXPECT_EQ(ReadFileData(log()),
+              "2024-03-05 07:08:09 \xC7\xE0\xEF\xF0\xEE\xF1 \xEE\xF2\xEF\xF0\xE0\xE2\xEB\xE5\xED\r\n"
+              "2024-03-05 07:08:09 second\r\n");
+}
+
+TEST_F(WorkLogTest, EmbeddedLineBreakGivesAnUndatedContinuationLine) {
+    WriteWorkLog("first\nsecond\r\nthird");
+    EXPECT_EQ(ReadFileData(log()), "2024-03-05 07:08:09 first\r\nsecond\r\nthird\r\n");
+}
+
+TEST_F(WorkLogTest, RotatesAtExactlyTheLimitAndNotBefore) {
+    m_dir.write("vardex.log", std::string(kWorkLogRotationLimit - 1, 'x'));
+    WriteWorkLog("below");
+    EXPECT_FALSE(std::filesystem::exists(rotated()));
+    EXPECT_GT(FileSizeOf(log()), kWorkLogRotationLimit);
+
+    m_dir.write("vardex.log", std::string(kWorkLogRotationLimit, 'x'));
+    WriteWorkLog("at the limit");
+    EXPECT_EQ(FileSizeOf(rotated()), kWorkLogRotationLimit);
+    EXPECT_EQ(ReadFileData(log()), "2024-03-05 07:08:09 at the limit\r\n");
+}
+
+TEST_F(WorkLogTest, SecondRotationOnTheSameDayKeepsBothFiles) {
+    m_dir.write("vardex.log", std::string(kWorkLogRotationLimit, 'a'));
+    WriteWorkLog("one");
+    m_dir.write("vardex.log", std::string(kWorkLogRotationLimit, 'b'));
+    WriteWorkLog("two");
+    m_dir.write("vardex.log", std::string(kWorkLogRotationLimit, 'c'));
+    WriteWorkLog("three");
+
+    EXPECT_EQ(ReadFileData(rotated()).front(), 'a');
+    EXPECT_EQ(ReadFileData(rotated("_2")).front(), 'b');
+    EXPECT_EQ(ReadFileData(rotated("_3")).front(), 'c');
+    EXPECT_EQ(ReadFileData(log()), "2024-03-05 07:08:09 three\r\n");
+}
+
+TEST_F(WorkLogTest, EmptyOrUnusablePathWritesNothingAndNeverThrows) {
+    SetWorkLogPath("");
+    EXPECT_NO_THROW(WriteWorkLog("dropped"));
+    EXPECT_FALSE(std::filesystem::exists(log()));
+
+    SetWorkLogPath(m_dir.file("missing-folder/vardex.log"));
+    EXPECT_NO_THROW(WriteWorkLog("dropped"));
+    EXPECT_FALSE(std::filesystem::exists(m_dir.file("missing-folder")));
+
+    SetWorkLogPath(m_dir.path());  // a folder, not a file
+    EXPECT_NO_THROW(WriteWorkLog("dropped"));
+}
+
+}  // namespace
+}  // namespace vardex

@@ -1,1 +1,92 @@
+#include "settings/settings_file.h"
+
+#include "common/files.h"
+#include "log/work_log.h"
+#include "support/temp_dir.h"
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+
+namespace vardex {
+namespace {
+
+class SettingsFileTest : public ::testing::Test {
+protected:
+    ~SettingsFileTest() override { SetWorkLogPath("vardex.log"); }
+    std::string ini() const { return m_dir.file("vardex.ini"); }
+    test::TempDir m_dir;
+};
+
+TEST_F(SettingsFileTest, LoadAddsLoadDefaultsAndSaveAddsCountP) {
+    m_dir.write("vardex.ini", "periodicity1=0\r\nFILELOG=/var/log/vardex.log\r\n");
+    SettingsStore store;
+    EXPECT_TRUE(LoadSettings(store, ini()));
+    EXPECT_EQ(store.get("PERIODICITY1"), "0");
+    EXPECT_EQ(store.get("REQUERYCNT"), "5");
+    EXPECT_EQ(store.get("JOTTINGCHECK"), "1");
+    EXPECT_EQ(store.get("COUNTP"), "");
+    EXPECT_EQ(WorkLogPath(), "/var/log/vardex.log");
+    EXPECT_EQ(ReadFileData(ini()), "periodicity1=0\r\nFILELOG=/var/log/vardex.log\r\n");
+
+    SaveSettings(store, ini());
+    EXPECT_EQ(ReadFileData(ini()),
+              "periodicity1=0\r\nFILELOG=/var/log/vardex.log\r\nREQUERYCNT=5\r\nJOTTINGCHECK=1\r\n"
+              "COUNTP=5\r\n");
+}
+
+TEST_F(SettingsFileTest, ExistingValuesAreNotReplacedByDefaults) {
+    m_dir.write("vardex.ini", "REQUERYCNT=0\r\nJOTTINGCHECK=0\r\nCOUNTP=0\r\n");
+    SettingsStore store;
+    LoadSettings(store, ini());
+    SaveSettings(store, ini());
+    EXPECT_EQ(ReadFileData(ini()), "REQUERYCNT=0\r\nJOTTINGCHECK=0\r\nCOUNTP=0\r\n");
+}
+
+TEST_F(SettingsFileTest, EmptyFileLogTurnsTheWorkLogOff) {
+    m_dir.write("vardex.ini", "FILELOG=\r\n");
+    SettingsStore store;
+    LoadSettings(store, ini());
+    EXPECT_EQ(WorkLogPath(), "");
+}
+
+TEST_F(SettingsFileTest, MissingFileKeepsTheStoreAndTheLogPath) {
+    SetWorkLogPath("before.log");
+    SettingsStore store;
+    store.parse("EMAIL=a@b.ru\r\n");
+    EXPECT_FALSE(LoadSettings(store, ini()));
+    EXPECT_EQ(store.get("EMAIL"), "a@b.ru");
+    EXPECT_EQ(store.get("REQUERYCNT"), "5");
+    EXPECT_EQ(WorkLogPath(), "before.log");
+}
+
+TEST_F(SettingsFileTest, SaveWritesMode0600AndRemovedKeysDisappear) {
+    m_dir.write("vardex.ini", "SMTPPassword=XX\r\nEMAIL=a@b.ru\r\n");
+    chmod(ini().c_str(), 0644);
+    SettingsStore store;
+    LoadSettings(store, ini());
+    store.set("EMAIL", "");
+    SaveSettings(store, ini());
+    struct stat st {};
+    ASSERT_EQ(stat(ini().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(ReadFileData(ini()).find("EMAIL"), std::string::npos);
+}
+
+TEST_F(SettingsFileTest, FailedSaveThrowsAndKeepsTheStore) {
+    std::filesystem::create_directories(m_dir.file("vardex.ini/occupied"));
+    SettingsStore store;
+    store.set("EMAIL", "a@b.ru");
+    EXPECT_THROW(SaveSettings(store, ini()), FileError);
+    EXPECT_EQ(store.get("EMAIL"), "a@b.ru");
+    EXPECT_TRUE(std::filesystem::exists(m_dir.file("vardex.ini/occupied")));
+}
+
+TEST_F(SettingsFileTest, DefaultLocationIsTheProgramFolder) {
+    test::ScopedEnv home("VARDEX_HOME", m_dir.path());
+    EXPECT_EQ(SettingsFilePath(), m_dir.path() + "/vardex.ini");
+}
+
+}  // namespace
+}  // namespace vardex

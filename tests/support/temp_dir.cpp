@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -58,6 +59,16 @@ ScopedEnv::~ScopedEnv() {
     } else {
         ::unsetenv(m_name.c_str());
     }
+}
+
+ScopedTimeZone::ScopedTimeZone(const std::string& tz) {
+    m_env.emplace("TZ", tz);
+    tzset();
+}
+
+ScopedTimeZone::~ScopedTimeZone() {
+    m_env.reset();
+    tzset();
 }
 
 ScopedClock::ScopedClock(LocalTime now) : m_clock(std::make_shared<ManualClock>(now)) {

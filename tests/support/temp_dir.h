@@ -39,6 +39,18 @@ private:
     std::optional<std::string> m_old;
 };
 
+// Runs the scope in the given time zone (a TZ value such as "MSK-3").
+class ScopedTimeZone {
+public:
+    explicit ScopedTimeZone(const std::string& tz);
+    ~ScopedTimeZone();
+    ScopedTimeZone(const ScopedTimeZone&) = delete;
+    ScopedTimeZone& operator=(const ScopedTimeZone&) = delete;
+
+private:
+    std::optional<ScopedEnv> m_env;
+};
+
 // Makes `now` the present moment of the process for the scope.
 class ScopedClock {
 public:
