@@ -21,7 +21,6 @@ struct Console {
 };
 
 // Runs the subcommand named by args[0] with the rest of args; returns the exit code.
-int RunCommandLine(const CommandArgs& args, std::istream& in, std::ostream& out,
-                   std::ostream& err);
+int RunCommandLine(const CommandArgs& args, std::istream& in, std::ostream& out, std::ostream& err);
 
 }  // namespace vardex

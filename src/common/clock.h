@@ -37,6 +37,8 @@ private:
     LocalTime m_now;
 };
 
-inline LocalTime Now() { return Clock::instance().now(); }
+inline LocalTime Now() {
+    return Clock::instance().now();
+}
 
 }  // namespace vardex

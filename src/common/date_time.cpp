@@ -38,8 +38,8 @@ LocalTime ToLocal(system_clock::time_point instant) {
     std::tm tm{};
     localtime_r(&t, &tm);
     const auto ms = duration_cast<milliseconds>(instant - secs);
-    return MakeLocal(DateParts{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
-                               tm.tm_min, tm.tm_sec, int(ms.count())});
+    return MakeLocal(DateParts{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
+                               tm.tm_sec, int(ms.count())});
 }
 
 system_clock::time_point ToSystem(LocalTime moment) {

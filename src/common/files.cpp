@@ -85,8 +85,8 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t
         ThrowFileError("Не удалось создать файл", path, errno);
     }
     temp.assign(pattern.data());
-    const bool written = ::fchmod(fd.get(), mode) == 0 && WriteAll(fd.get(), bytes) &&
-                         ::fsync(fd.get()) == 0;
+    const bool written =
+        ::fchmod(fd.get(), mode) == 0 && WriteAll(fd.get(), bytes) && ::fsync(fd.get()) == 0;
     const int writeError = errno;
     if (!written || ::close(fd.release()) != 0) {
         const int error = written ? errno : writeError;

@@ -89,8 +89,7 @@ void WriteWorkLog(const std::string& text) {
         if (FileSizeOf(g_logPath) >= kWorkLogRotationLimit) {
             Rotate(g_logPath);
         }
-        const std::string line =
-            Utf8ToCp1251(FormatLogTime(Now()) + " " + WithCrLf(text)) + "\r\n";
+        const std::string line = Utf8ToCp1251(FormatLogTime(Now()) + " " + WithCrLf(text)) + "\r\n";
         const int fd = ::open(g_logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
         if (fd < 0) {
             return;

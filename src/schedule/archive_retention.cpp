@@ -16,8 +16,8 @@ namespace {
 using namespace std::chrono;
 
 LocalTime LastWriteTime(const struct stat& st) {
-    const auto instant = system_clock::time_point{seconds{st.st_mtim.tv_sec} +
-                                                  nanoseconds{st.st_mtim.tv_nsec}};
+    const auto instant =
+        system_clock::time_point{seconds{st.st_mtim.tv_sec} + nanoseconds{st.st_mtim.tv_nsec}};
     return ToLocal(time_point_cast<system_clock::duration>(instant));
 }
 

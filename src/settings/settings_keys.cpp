@@ -14,14 +14,15 @@ namespace {
 
 using K = KeyKind;
 
-#define VARDEX_SLOT_KEYS(n)                                                                     \
-    KeyInfo{"PERIODICITY" #n, K::Number, "slot not used by the schedule",                        \
-            "periodicity of request slot " #n ": 0..11, -1 = slot not used"},                   \
-        KeyInfo{"PERIODTIME" #n, K::Text, "slot cannot run",                                     \
-                "time parameter of slot " #n ": minutes, \"HH:NN\" or \"DD HH:NN\""},            \
-        KeyInfo{"REESTRDIR" #n, K::Text, "", "folder for the archives of slot " #n},           \
-        KeyInfo{"STORAGEPERIOD" #n, K::Number, "archives kept forever",                          \
-                "days to keep the archives of slot " #n ", 0..1000, 0 = forever"}
+#define VARDEX_SLOT_KEYS(n)                                                                    \
+    KeyInfo{"PERIODICITY" #n, K::Number, "slot not used by the schedule",                      \
+            "periodicity of request slot " #n ": 0..11, -1 = slot not used"},                  \
+        KeyInfo{"PERIODTIME" #n, K::Text, "slot cannot run",                                   \
+                "time parameter of slot " #n ": minutes, \"HH:NN\" or \"DD HH:NN\""},          \
+        KeyInfo{"REESTRDIR" #n, K::Text, "", "folder for the archives of slot " #n}, KeyInfo { \
+        "STORAGEPERIOD" #n, K::Number, "archives kept forever",                                \
+            "days to keep the archives of slot " #n ", 0..1000, 0 = forever"                   \
+    }
 
 constexpr std::array kKeys{
     VARDEX_SLOT_KEYS(1),

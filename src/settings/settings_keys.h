@@ -8,9 +8,9 @@ namespace vardex::keys {
 
 // Every key of vardex.ini. The table in settings_keys.cpp gives each its kind, its
 // default and its meaning; code names keys only through these constants.
-inline constexpr std::string_view Periodicity = "PERIODICITY";    // + slot 1..3
-inline constexpr std::string_view PeriodTime = "PERIODTIME";      // + slot 1..3
-inline constexpr std::string_view ReestrDir = "REESTRDIR";        // + slot 1..3
+inline constexpr std::string_view Periodicity = "PERIODICITY";      // + slot 1..3
+inline constexpr std::string_view PeriodTime = "PERIODTIME";        // + slot 1..3
+inline constexpr std::string_view ReestrDir = "REESTRDIR";          // + slot 1..3
 inline constexpr std::string_view StoragePeriod = "STORAGEPERIOD";  // + slot 1..3
 inline constexpr std::string_view TimeoutZ = "TIMEOUTZ";
 inline constexpr std::string_view FileLog = "FILELOG";

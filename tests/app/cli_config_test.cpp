@@ -1,1 +1,97 @@
+#include "app/cli.h"
+#include "common/files.h"
+#include "settings/stored_password.h"
+#include "support/temp_dir.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+namespace vardex {
+namespace {
+
+struct Result {
+    int exitCode;
+    std::string out;
+    std::string err;
+};
+
+class CliConfigTest : public ::testing::Test {
+protected:
+    Result run(const CommandArgs& args, const std::string& input = "") {
+        std::istringstream in(input);
+        std::ostringstream out;
+        std::ostringstream err;
+        const int code = RunCommandLine(args, in, out, err);
+        return {code, out.str(), err.str()};
+    }
+    std::string ini() const { return ReadFileData(m_home.file("vardex.ini")); }
+
+    test::TempDir m_home;
+    test::ScopedEnv m_env{"VARDEX_HOME", m_home.path()};
+};
+
+TEST_F(CliConfigTest, SetGetAndUnsetGoThroughTheFileWithItsDefaults) {
+    EXPECT_EQ(run({"config", "set", "reestrdir1", "/srv/Реестр"}).exitCode, kExitOk);
+    EXPECT_EQ(ini(),
+              "REQUERYCNT=5\r\nJOTTINGCHECK=1\r\nREESTRDIR1=/srv/\xD0\xE5\xE5\xF1\xF2\xF0\r\n"
+              "COUNTP=5\r\n");
+    const Result get = run({"config", "get", "REESTRDIR1"});
+    EXPECT_EQ(get.exitCode, kExitOk);
+    EXPECT_EQ(get.out, "/srv/Реестр\n");
+
+    EXPECT_EQ(run({"config", "unset", "REESTRDIR1"}).exitCode, kExitOk);
+    EXPECT_EQ(ini().find("REESTRDIR1"), std::string::npos);
+    EXPECT_EQ(run({"config", "get", "REESTRDIR1"}).out, "\n");
+}
+
+TEST_F(CliConfigTest, PasswordsAreEncodedInTheFileAndDecodedOnGet) {
+    EXPECT_EQ(run({"config", "set", "SMTPPassword", "s3cret"}).exitCode, kExitOk);
+    EXPECT_EQ(ini().find("s3cret"), std::string::npos);
+    EXPECT_NE(ini().find("SMTPPassword=" + EncodeStoredPassword("s3cret")), std::string::npos);
+    EXPECT_EQ(run({"config", "get", "smtppassword"}).out, "s3cret\n");
+
+    // "-" reads the value from standard input, keeping it off the command line.
+    EXPECT_EQ(run({"config", "set", "FTPPASSWORD", "-"}, "пароль ftp\r\n").exitCode, kExitOk);
+    EXPECT_EQ(run({"config", "get", "FTPPASSWORD"}).out, "пароль ftp\n");
+}
+
+TEST_F(CliConfigTest, RefusesUnknownKeysBadValuesAndBadUsage) {
+    const Result unknown = run({"config", "set", "SMTPHOTS", "mail"});
+    EXPECT_EQ(unknown.exitCode, kExitUsage);
+    EXPECT_EQ(unknown.err, "Неизвестный параметр: SMTPHOTS\n");
+
+    const Result injected = run({"config", "set", "EMAIL", "a@b.ru\nSMTPHost=evil"});
+    EXPECT_EQ(injected.exitCode, kExitFailure);
+    EXPECT_NE(injected.err.find("перевод строки"), std::string::npos);
+
+    EXPECT_EQ(run({"config", "set", "EMAIL"}).exitCode, kExitUsage);
+    EXPECT_EQ(run({"config"}).exitCode, kExitUsage);
+    EXPECT_EQ(run({"frobnicate"}).exitCode, kExitUsage);
+}
+
+TEST_F(CliConfigTest, CheckPrintsFindingsAndFailsUntilSettingsAreComplete) {
+    m_home.write("vardex.ini",
+                 "PERIODICITY1=1\r\nPERIODTIME1=10:00\r\nREESTRDIR1=/srv\r\nSTORAGEPERIOD1=0\r\n"
+                 "PERIODICITY2=-1\r\nPERIODICITY3=-1\r\nFILELOG=/tmp/v.log\r\nTIMEOUTZ=1\r\n"
+                 "SKZI_TYPE=3\r\n");
+    const Result incomplete = run({"config", "check"});
+    EXPECT_EQ(incomplete.exitCode, kExitFailure);
+    EXPECT_EQ(incomplete.out, "Значение параметра \"Тип запуска\" не может быть пустым\n");
+
+    EXPECT_EQ(run({"config", "set", "START_TYPE", "2"}).exitCode, kExitOk);
+    const Result complete = run({"config", "check"});
+    EXPECT_EQ(complete.exitCode, kExitOk);
+    EXPECT_EQ(complete.out, "");
+}
+
+TEST_F(CliConfigTest, UnreadableSettingsFileIsAOneLineError) {
+    std::filesystem::create_directory(m_home.file("vardex.ini"));
+    const Result result = run({"config", "get", "EMAIL"});
+    EXPECT_EQ(result.exitCode, kExitFailure);
+    EXPECT_EQ(result.err.rfind("Ошибка: ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace vardex

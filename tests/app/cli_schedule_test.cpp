@@ -1,1 +1,49 @@
+#include "app/cli.h"
+#include "common/date_time.h"
+#include "support/temp_dir.h"
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+
+namespace vardex {
+namespace {
+
+TEST(CliNextRun, OneLinePerUsedSlotAndAnErrorNamingABadSlot) {
+    test::TempDir home;
+    test::ScopedEnv env("VARDEX_HOME", home.path());
+    test::ScopedClock clock(MakeLocal(2026, 12, 11, 9, 0, 5));  // a Friday
+    home.write("vardex.ini",
+               "PERIODICITY1=0\r\nPERIODTIME1=30\r\n"
+               "PERIODICITY2=2\r\nPERIODTIME2=08:00\r\n"
+               "PERIODICITY3=11\r\nPERIODTIME3=31 1X:00\r\n");
+
+    std::istringstream in;
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(RunCommandLine({"next-run"}, in, out, err), kExitFailure);
+    EXPECT_EQ(out.str(),
+              "T1: 11.12.2026 09:00:05 Периодически\n"
+              "T2: 14.12.2026 08:00:00 Рабочие дни (Пн-Пт)\n");
+    const std::string errors = err.str();
+    EXPECT_EQ(errors.rfind("T3: ", 0), 0u) << errors;
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1);
+}
+
+TEST(CliNextRun, UnusedSlotsAreSkipped) {
+    test::TempDir home;
+    test::ScopedEnv env("VARDEX_HOME", home.path());
+    test::ScopedClock clock(MakeLocal(2026, 12, 11, 9, 0, 5));
+    home.write("vardex.ini", "PERIODICITY1=1\r\nPERIODTIME1=10:00\r\nPERIODICITY2=-1\r\n");
+
+    std::istringstream in;
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(RunCommandLine({"next-run"}, in, out, err), kExitOk);
+    EXPECT_EQ(out.str(), "T1: 11.12.2026 10:00:00 Ежедневно\n");
+    EXPECT_EQ(err.str(), "");
+}
+
+}  // namespace
+}  // namespace vardex

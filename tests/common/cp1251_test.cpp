@@ -8,8 +8,10 @@ namespace {
 TEST(Cp1251, RussianTextRoundTrips) {
     const std::string utf8 = "Реестр Роскомнадзора: ёЁ №5";
     const std::string cp = Utf8ToCp1251(utf8);
-    EXPECT_EQ(cp, "\xD0\xE5\xE5\xF1\xF2\xF0 \xD0\xEE\xF1\xEA\xEE\xEC\xED\xE0\xE4\xE7\xEE\xF0\xE0: "
-                  "\xB8\xA8 \xB9" "5");
+    EXPECT_EQ(cp,
+              "\xD0\xE5\xE5\xF1\xF2\xF0 \xD0\xEE\xF1\xEA\xEE\xEC\xED\xE0\xE4\xE7\xEE\xF0\xE0: "
+              "\xB8\xA8 \xB9"
+              "5");
     EXPECT_EQ(Cp1251ToUtf8(cp), utf8);
 }
 

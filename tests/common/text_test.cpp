@@ -51,9 +51,17 @@ TEST(ParseInteger, AcceptsOnlyPlainDecimalIntegers) {
         const char* text;
         std::optional<long long> expected;
     } cases[] = {
-        {"25", 25},    {"-1", -1},           {"+7", 7},           {"0", 0},
-        {"", {}},      {"abc", {}},          {"12a", {}},         {" 1", {}},
-        {"1 ", {}},    {"+-1", {}},          {"99999999999999999999", {}},
+        {"25", 25},
+        {"-1", -1},
+        {"+7", 7},
+        {"0", 0},
+        {"", {}},
+        {"abc", {}},
+        {"12a", {}},
+        {" 1", {}},
+        {"1 ", {}},
+        {"+-1", {}},
+        {"99999999999999999999", {}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ParseInteger(c.text), c.expected) << '"' << c.text << '"';

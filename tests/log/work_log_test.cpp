@@ -28,9 +28,10 @@ protected:
 TEST_F(WorkLogTest, LineIsStampedWindows1251WithCrLf) {
     WriteWorkLog("Запрос отправлен");
     WriteWorkLog("second");
-    EXPECT_EQ(ReadFileData(log()),
-              "2024-03-05 07:08:09 \xC7\xE0\xEF\xF0\xEE\xF1 \xEE\xF2\xEF\xF0\xE0\xE2\xEB\xE5\xED\r\n"
-              "2024-03-05 07:08:09 second\r\n");
+    EXPECT_EQ(
+        ReadFileData(log()),
+        "2024-03-05 07:08:09 \xC7\xE0\xEF\xF0\xEE\xF1 \xEE\xF2\xEF\xF0\xE0\xE2\xEB\xE5\xED\r\n"
+        "2024-03-05 07:08:09 second\r\n");
 }
 
 TEST_F(WorkLogTest, EmbeddedLineBreakGivesAnUndatedContinuationLine) {

@@ -63,8 +63,8 @@ TEST(SettingsStore, RefusesWhatWouldRewriteOtherLines) {
 
 TEST(SettingsStore, OddBytesSurviveAParseAndSerializeByteForByte) {
     const std::string hugeLine = "BIG=" + std::string(1 << 20, 'z');
-    const std::string text = std::string("NUL=a\0b\r\n", 9) + "BAD=\x98\xFF\r\n" + hugeLine +
-                             "\r\nLAST=no newline";
+    const std::string text =
+        std::string("NUL=a\0b\r\n", 9) + "BAD=\x98\xFF\r\n" + hugeLine + "\r\nLAST=no newline";
     SettingsStore store = Parsed(text);
     EXPECT_EQ(store.rawLines().size(), 4u);
     EXPECT_EQ(store.get("LAST"), "no newline");
