@@ -6,12 +6,15 @@ and the parts a mail reader would show, decoded by Python's email package."""
 import argparse
 import asyncio
 import os
+import re
 import socket
 import ssl
 import sys
 import time
 from email import policy
+from email.header import decode_header, make_header
 from email.parser import BytesParser
+from email.utils import parseaddr
 
 from aiosmtpd.smtp import SMTP, AuthResult
 
@@ -34,9 +37,12 @@ def store_message(folder, envelope):
     defects = [repr(d) for part in message.walk() for d in part.defects]
     write(folder, "defects", "\n".join(defects))
     write(folder, "subject", str(message["subject"] or ""))
-    sender = message["from"].addresses[0] if message["from"] else None
-    write(folder, "from_name", sender.display_name if sender else "")
-    write(folder, "from_address", sender.addr_spec if sender else "")
+    # The display name is decoded as RFC 2047 says and mail readers do: blanks between
+    # two encoded words are dropped (the phrase parser of policy.default keeps them).
+    legacy = BytesParser(policy=policy.compat32).parsebytes(raw)
+    name, address = parseaddr(re.sub(r"\r?\n", "", legacy["from"] or ""))
+    write(folder, "from_name", str(make_header(decode_header(name))))
+    write(folder, "from_address", address)
     write(folder, "to", ", ".join(a.addr_spec for a in message["to"].addresses)
           if message["to"] else "")
     write(folder, "date", message["date"].datetime.isoformat() if message["date"] else "")
@@ -87,10 +93,10 @@ def tls_context(args):
     return context
 
 
-def silent():
+def silent(port):
     # Accepts connections (the kernel does, through the backlog) and never says a word.
     listener = socket.socket()
-    listener.bind(("127.0.0.1", 0))
+    listener.bind(("127.0.0.1", port))
     listener.listen(16)
     print(listener.getsockname()[1], flush=True)
     while True:
@@ -106,9 +112,10 @@ def main():
     parser.add_argument("--user")
     parser.add_argument("--password", default="")
     parser.add_argument("--silent", action="store_true")
+    parser.add_argument("--port", type=int, default=0)
     args = parser.parse_args()
     if args.silent:
-        silent()
+        silent(args.port)
 
     options = {}
     if args.user:
@@ -124,7 +131,7 @@ def main():
     recorder = Recorder(args.out)
     server = loop.run_until_complete(loop.create_server(
         lambda: SMTP(recorder, hostname="fake.test", **options),
-        host="127.0.0.1", port=0,
+        host="127.0.0.1", port=args.port,
         ssl=tls_context(args) if args.tls == "implicit" else None))
     print(server.sockets[0].getsockname()[1], flush=True)
     loop.run_forever()

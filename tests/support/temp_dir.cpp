@@ -3,8 +3,8 @@
 #include "common/date_time.h"
 #include "common/files.h"
 
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -70,7 +70,8 @@ ScopedClock::~ScopedClock() {
 
 void SetLastWriteTime(const std::string& path, LocalTime moment) {
     const auto instant = ToSystem(moment);
-    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(instant.time_since_epoch());
+    const auto ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(instant.time_since_epoch());
     struct timespec times[2];
     times[0].tv_sec = times[1].tv_sec = time_t(ns.count() / 1000000000);
     times[0].tv_nsec = times[1].tv_nsec = long(ns.count() % 1000000000);
