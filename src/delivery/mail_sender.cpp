@@ -6,6 +6,8 @@
 #include "delivery/mail_headers.h"
 #include "delivery/mail_message.h"
 
+#include <unistd.h>
+
 #include <exception>
 
 namespace vardex {
@@ -26,6 +28,22 @@ size_t ReadMessage(char* buffer, size_t size, size_t count, void* data) {
         upload->failure = e.what();
         return CURL_READFUNC_ABORT;
     }
+}
+
+// The name this machine greets the server with: its own when it is a full domain name
+// (strict servers refuse others), else libcurl's "localhost".
+std::string GreetingPath() {
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0) {
+        return "/";
+    }
+    const std::string host = name;
+    const bool domainLike =
+        host.find('.') != std::string::npos &&
+        host.find_first_not_of(
+            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-") ==
+            std::string::npos;
+    return domainLike ? "/" + host : "/";
 }
 
 std::string MessageIdDomain(const std::string& fromAddress) {
@@ -78,8 +96,9 @@ std::string Send(const SmtpSettings& smtp, const std::string& recipientList,
 
     const bool implicitTls = smtp.tls && smtp.port == kImplicitTlsPort;
     CurlSession session(timeouts);
-    session.set(CURLOPT_URL,
-                BuildUrl(implicitTls ? "smtps" : "smtp", smtp.host, smtp.port).c_str());
+    session.set(
+        CURLOPT_URL,
+        BuildUrl(implicitTls ? "smtps" : "smtp", smtp.host, smtp.port, GreetingPath()).c_str());
     session.set(CURLOPT_PROTOCOLS_STR, "smtp,smtps");
     if (smtp.tls && !implicitTls) {
         session.set(CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));

@@ -80,9 +80,10 @@ TEST_F(MailSenderTest, EveryRecipientOfTheListGetsTheMessage) {
     };
     int n = 0;
     for (const auto& [list, expected] : cases) {
-        std::string error;
+        std::string error = "текст вызывающего";
         EXPECT_TRUE(SendMailMessage(SettingsFor(server.port()), list, "Тест", "Текст", {}, error))
             << list << ": " << error;
+        EXPECT_EQ(error, "текст вызывающего");
         EXPECT_EQ(server.piece(++n, "envelope_to"), expected) << list;
         EXPECT_EQ(server.piece(n, "body"), "Текст") << list;
         EXPECT_EQ(server.piece(n, "attachment_names"), "") << list;
