@@ -4,7 +4,6 @@
 #include <openssl/x509_vfy.h>
 
 #include <cctype>
-#include <cstdio>
 #include <mutex>
 #include <new>
 #include <stdexcept>
@@ -95,9 +94,8 @@ CURLcode CurlSession::onSslContext(CURL*, void* sslContext, void* self) {
     auto* session = static_cast<CurlSession*>(self);
     X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
     if (!store || X509_STORE_load_file(store, session->m_caFile.c_str()) != 1) {
-        std::snprintf(session->m_errorBuffer, sizeof session->m_errorBuffer,
-                      "не удалось прочитать сертификаты из файла CAFILE %s",
-                      session->m_caFile.c_str());
+        session->m_caFileFailure = "не удалось прочитать сертификаты из файла CAFILE " +
+                                   WithoutControls(session->m_caFile);
         return CURLE_SSL_CACERT_BADFILE;
     }
     return CURLE_OK;
@@ -142,6 +140,7 @@ std::string CurlSession::perform() {
     m_lastReply.clear();
     m_lastCommand.clear();
     m_replyRejected = false;
+    m_caFileFailure.clear();
     const CURLcode code = curl_easy_perform(m_curl);
     m_lastCommand.clear();
     return code == CURLE_OK ? std::string() : describe(code);
@@ -150,6 +149,9 @@ std::string CurlSession::perform() {
 std::string CurlSession::describe(CURLcode code) const {
     if (m_replyRejected) {
         return "ответ сервера: " + m_lastReply;
+    }
+    if (!m_caFileFailure.empty()) {
+        return m_caFileFailure;
     }
     std::string text = WithoutControls(m_errorBuffer[0] ? m_errorBuffer : curl_easy_strerror(code));
     if (code == CURLE_OPERATION_TIMEDOUT) {

@@ -60,6 +60,7 @@ private:
     CURL* m_curl = nullptr;
     char m_errorBuffer[CURL_ERROR_SIZE] = {};
     std::string m_caFile;
+    std::string m_caFileFailure;
     ReplyCheck m_replyCheck;
     std::string m_lastCommand;
     std::string m_lastReply;

@@ -220,6 +220,13 @@ TEST_F(MailSenderTlsTest, NoMailWithoutAVerifiedTlsConnection) {
     EXPECT_NE(error.find("certificate"), std::string::npos) << error;
     EXPECT_FALSE(server.hasMessage(1));
 
+    // A CAFILE that cannot be read is no reason to trust the server either.
+    untrusted.set(keys::CaFile, certificates.file("missing.pem"));
+    error.clear();
+    EXPECT_FALSE(SendMailMessage(untrusted, "a@x.ru", "Тест", "Текст", {}, error));
+    EXPECT_NE(error.find("CAFILE"), std::string::npos) << error;
+    EXPECT_FALSE(server.hasMessage(1));
+
     // The server offers no STARTTLS: the message is not sent in the clear.
     error.clear();
     EXPECT_FALSE(
