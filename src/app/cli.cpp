@@ -19,6 +19,7 @@ constexpr Command kCommands[] = {
     {"config", RunConfigCommand,
      "config get KEY | config set KEY VALUE|- | config unset KEY | config check"},
     {"next-run", RunNextRunCommand, "next-run"},
+    {"test", RunTestCommand, "test mail [АДРЕСА] | test ftp"},
 };
 
 void PrintUsage(std::ostream& out) {

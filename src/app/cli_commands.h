@@ -7,5 +7,6 @@ namespace vardex {
 // One function per subcommand group; each gets the words after its own name.
 int RunConfigCommand(const CommandArgs& args, Console& console);
 int RunNextRunCommand(const CommandArgs& args, Console& console);
+int RunTestCommand(const CommandArgs& args, Console& console);
 
 }  // namespace vardex
