@@ -111,6 +111,22 @@ std::string ComposeIssuerText(X509* cert) {
     return ComposeNameText(X509_get_issuer_name(cert), false);
 }
 
+std::string SubjectAttribute(X509* cert, std::string_view key) {
+    const X509_NAME* name = X509_get_subject_name(cert);
+    if (key == "CN") {
+        return SimpleDisplayName(name);
+    }
+    if (key == "Email") {
+        key = "E";
+    }
+    for (const NameKey& row : kNameKeys) {
+        if (key == row.key || key == row.oid) {
+            return FirstAttribute(name, row.oid);
+        }
+    }
+    return FirstAttribute(name, std::string(key).c_str());
+}
+
 std::string GetDNField(std::string_view nameText, std::string_view key) {
     std::string_view rest = nameText;
     std::string_view value;

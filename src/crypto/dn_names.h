@@ -14,6 +14,11 @@ std::string ComposeSubjectText(X509* cert);
 // The same for the issuer, without the social-insurance registration numbers.
 std::string ComposeIssuerText(X509* cert);
 
+// The first subject attribute of the certificate under a key of the name texts ("O",
+// "INN", ..., "CN" as the holder's display name, "Email" as "E") or a dotted identifier;
+// the value whole, commas included. Empty when absent.
+std::string SubjectAttribute(X509* cert, std::string_view key);
+
 // The value of the first component whose key equals `key` exactly (case counts); empty
 // when there is none. A value ends at the next ",", except for unstructuredName, whose
 // value may hold commas and runs up to the last "," before the next "=". Escapes

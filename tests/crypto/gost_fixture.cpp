@@ -35,6 +35,11 @@ GostCert Finish(const std::string& certPath, const std::string& keyPath) {
            (cert.serialHex.back() == '\n' || cert.serialHex.back() == '\r')) {
         cert.serialHex.pop_back();
     }
+    // The encoding of a positive serial whose top bit is set starts with a zero byte.
+    if (!cert.serialHex.empty() &&
+        std::string("89ABCDEF").find(cert.serialHex[0]) != std::string::npos) {
+        cert.serialHex = "00" + cert.serialHex;
+    }
     return cert;
 }
 

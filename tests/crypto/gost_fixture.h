@@ -17,7 +17,7 @@ struct GostCert {
     std::string certPath;  // PEM
     std::string keyPath;   // PEM, PKCS#8, unencrypted
     std::string der;
-    std::string serialHex;  // as the program shows it
+    std::string serialHex;  // the serial's encoded bytes in hexadecimal, as the stores show it
 };
 
 // Certificates made once per test binary with openssl and the GOST engine.
