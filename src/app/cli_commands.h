@@ -7,5 +7,7 @@ namespace vardex {
 // One function per subcommand group; each gets the words after its own name.
 int RunConfigCommand(const CommandArgs& args, Console& console);
 int RunNextRunCommand(const CommandArgs& args, Console& console);
+int RunCertCommand(const CommandArgs& args, Console& console);
+int RunExportRequestCommand(const CommandArgs& args, Console& console);
 
 }  // namespace vardex
