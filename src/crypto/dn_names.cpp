@@ -192,27 +192,28 @@ std::string SerialToHex(std::string_view serialBytes) {
     return hex;
 }
 
-std::string SerialToHexSpaced(std::string_view serialBytes) {
-    const std::string hex = SerialToHex(serialBytes);
-    std::string spaced;
-    for (size_t i = 0; i < hex.size(); i += 4) {
+namespace {
+
+// The text with the separator after every `size` characters except at the end.
+std::string Grouped(std::string_view text, size_t size, char separator) {
+    std::string grouped;
+    for (size_t i = 0; i < text.size(); i += size) {
         if (i > 0) {
-            spaced += ' ';
+            grouped += separator;
         }
-        spaced += hex.substr(i, 4);
+        grouped += text.substr(i, size);
     }
-    return spaced;
+    return grouped;
+}
+
+}  // namespace
+
+std::string SerialToHexSpaced(std::string_view serialBytes) {
+    return Grouped(SerialToHex(serialBytes), 4, ' ');
 }
 
 std::string SerialToColonHex(std::string_view hex) {
-    std::string text;
-    for (size_t i = 0; i < hex.size(); i += 2) {
-        if (i > 0) {
-            text += ':';
-        }
-        text += hex.substr(i, 2);
-    }
-    return text;
+    return Grouped(hex, 2, ':');
 }
 
 std::string CertSerialBytes(X509* cert) {

@@ -4,10 +4,6 @@
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-
-#include <array>
-#include <cstdio>
 
 namespace vardex {
 namespace {
@@ -30,15 +26,9 @@ protected:
                                     " VARDEX_MACHINE_STORE=" + ShellQuote(dir.file("machine")) +
                                     " VARDEX_HOME=" + ShellQuote(dir.path()) + " " + env +
                                     " " VARDEX_BINARY " " + arguments + " 2>&1 </dev/null";
-        FILE* pipe = ::popen(command.c_str(), "r");
-        std::string output;
-        std::array<char, 4096> buffer;
-        size_t got;
-        while ((got = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-            output.append(buffer.data(), got);
-        }
-        const int status = ::pclose(pipe);
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, output};
+        CommandRun run;
+        run.status = test::RunShell(command, &run.output);
+        return run;
     }
 };
 

@@ -17,14 +17,8 @@ using test::TestCerts;
 
 class CertManager : public testing::Test {
 protected:
-    test::TempDir dir;
-    test::ScopedEnv dataHome{"XDG_DATA_HOME", dir.file("data")};
-    test::ScopedEnv machine{"VARDEX_MACHINE_STORE", dir.file("machine")};
-
-    void Import(const test::GostCert& cert, StoreKind kind) {
-        ImportCertificate(StorePath(kind), ReadFileData(cert.certPath), ReadFileData(cert.keyPath),
-                          "");
-    }
+    test::TempStores stores;
+    const test::TempDir& dir = stores.dir();
 };
 
 TEST_F(CertManager, FactoryMakesTheManagerOfTheProviderType) {
@@ -89,7 +83,7 @@ TEST_F(CertManager, OperationsItDoesNotOfferRaiseAnErrorNamingThem) {
 }
 
 TEST_F(CertManager, SignsWithTheActiveCertificateAndVerifiesTheSignature) {
-    Import(TestCerts().org256, StoreKind::Machine);
+    stores.addMachine(TestCerts().org256);
     TVCertMgrCSP manager(0);
     EXPECT_TRUE(manager.IsProviderInstalled());
     std::string signature;
@@ -130,7 +124,7 @@ TEST_F(CertManager, SignsWithTheActiveCertificateAndVerifiesTheSignature) {
 }
 
 TEST_F(CertManager, SignsWithAGivenCertificateAndNeedsItsKey) {
-    Import(TestCerts().ip512, StoreKind::User);
+    stores.addUser(TestCerts().ip512);
     TVCertMgrCSP manager(0);
     std::string signature;
     manager.SignData("data", TestCerts().ip512.der, true, false, signature);
@@ -144,7 +138,7 @@ TEST_F(CertManager, SignsWithAGivenCertificateAndNeedsItsKey) {
 }
 
 TEST_F(CertManager, ListsOwnCertificatesAndAddsCertificatesToStores) {
-    Import(TestCerts().org256, StoreKind::User);
+    stores.addUser(TestCerts().org256);
     TVCertMgrCSP manager(0);
     manager.AddCert(TestCerts().ip512.der, "MACHINE");
     manager.AddCert(TestCerts().ip512.der, "MACHINE");  // already there: nothing happens

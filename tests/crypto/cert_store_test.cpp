@@ -18,14 +18,8 @@ using test::TestCerts;
 // Both stores in a fresh folder for each test.
 class CertStores : public testing::Test {
 protected:
-    test::TempDir dir;
-    test::ScopedEnv dataHome{"XDG_DATA_HOME", dir.file("data")};
-    test::ScopedEnv machine{"VARDEX_MACHINE_STORE", dir.file("machine")};
-
-    void Import(const test::GostCert& cert, StoreKind kind) {
-        ImportCertificate(StorePath(kind), ReadFileData(cert.certPath), ReadFileData(cert.keyPath),
-                          "");
-    }
+    test::TempStores stores;
+    const test::TempDir& dir = stores.dir();
 };
 
 TEST_F(CertStores, FolderFollowTheEnvironment) {
@@ -110,8 +104,8 @@ TEST_F(CertStores, ReadsFilesDroppedIntoTheFolderAndPassesOverOthers) {
 }
 
 TEST_F(CertStores, FindCertBySerialIgnoresBlanksAndCaseAndLooksInOneStore) {
-    Import(TestCerts().org256, StoreKind::User);
-    Import(TestCerts().ip512, StoreKind::Machine);
+    stores.addUser(TestCerts().org256);
+    stores.addMachine(TestCerts().ip512);
     std::string typed;
     for (const char c : TestCerts().org256.serialHex) {
         typed += static_cast<char>(std::tolower(c));
@@ -131,13 +125,13 @@ TEST_F(CertStores, FindCertBySerialComparesTheEncodedBytes) {
     if (TestCerts().gost2001.der.empty()) {
         GTEST_SKIP() << "no GOST 2001 certificate";
     }
-    Import(TestCerts().gost2001, StoreKind::User);
+    stores.addUser(TestCerts().gost2001);
     EXPECT_TRUE(FindCertBySerial("00 a1 b2 c3", true));
     EXPECT_FALSE(FindCertBySerial("A1B2C3", true));
 }
 
 TEST_F(CertStores, LookupCertFallsBackByStore) {
-    Import(TestCerts().org256, StoreKind::Machine);
+    stores.addMachine(TestCerts().org256);
     EXPECT_FALSE(LookupCert(TestCerts().org256.der, true));
     const auto machine = LookupCert(TestCerts().org256.der, false);
     ASSERT_TRUE(machine);
@@ -151,7 +145,7 @@ TEST_F(CertStores, LookupCertFallsBackByStore) {
 }
 
 TEST_F(CertStores, ChooserOffersOnlyCertificatesWithTheirKeys) {
-    Import(TestCerts().org256, StoreKind::User);
+    stores.addUser(TestCerts().org256);
     const std::string machine = StorePath(StoreKind::Machine);
     EnsureFolder(machine);
     WriteFileData(TestCerts().ip512.der, machine + "/ip.cer", true);

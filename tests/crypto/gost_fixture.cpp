@@ -121,11 +121,7 @@ std::string ShellQuote(const std::string& text) {
     return quoted + "'";
 }
 
-int RunOpenSsl(const std::string& arguments, std::string* output, const std::string& env) {
-    // The configuration names the CA folder of the expired certificate; every command
-    // must give it a value.
-    const std::string command = "OPENSSL_CONF=" + ShellQuote(ConfigPath()) +
-                                " VARDEX_TEST_CA_DIR=. " + env + "openssl " + arguments + " 2>&1";
+int RunShell(const std::string& command, std::string* output) {
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) {
         return -1;
@@ -143,9 +139,48 @@ int RunOpenSsl(const std::string& arguments, std::string* output, const std::str
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+int RunOpenSsl(const std::string& arguments, std::string* output, const std::string& env) {
+    // The configuration names the CA folder of the expired certificate; every command
+    // must give it a value.
+    return RunShell("OPENSSL_CONF=" + ShellQuote(ConfigPath()) + " VARDEX_TEST_CA_DIR=. " + env +
+                        "openssl " + arguments + " 2>&1",
+                    output);
+}
+
 const GostCerts& TestCerts() {
     static const GostCerts certs = MakeCerts();
     return certs;
+}
+
+TempStores::TempStores()
+    : m_dataHome("XDG_DATA_HOME", m_dir.file("data")),
+      m_machine("VARDEX_MACHINE_STORE", m_dir.file("machine")) {}
+
+std::string TempStores::userStore() const {
+    return m_dir.file("data/vardex/certs");
+}
+
+std::string TempStores::machineStore() const {
+    return m_dir.file("machine");
+}
+
+namespace {
+
+void CopyIntoStore(const std::string& folder, const GostCert& cert) {
+    EnsureFolder(folder);
+    const std::string name = FileNameOf(cert.certPath);
+    WriteFileAtomically(folder + "/" + name, ReadFileData(cert.certPath));
+    WriteFileAtomically(folder + "/" + name + ".key", ReadFileData(cert.keyPath), 0600);
+}
+
+}  // namespace
+
+void TempStores::addUser(const GostCert& cert) const {
+    CopyIntoStore(userStore(), cert);
+}
+
+void TempStores::addMachine(const GostCert& cert) const {
+    CopyIntoStore(machineStore(), cert);
 }
 
 std::string OpenSslVerifyDetached(const std::string& contentPath, const std::string& signaturePath,

@@ -1,8 +1,14 @@
 #pragma once
 
+#include "support/temp_dir.h"
+
 #include <string>
 
 namespace vardex::test {
+
+// Runs a shell command; returns its exit status and its output (stdout, and stderr when
+// the command sends it there) in `output` when given.
+int RunShell(const std::string& command, std::string* output = nullptr);
 
 // Runs the openssl command with the tests' configuration, which loads the GOST engine.
 // `arguments` is a shell text; `env` is put before the command ("NAME=value "). Returns the exit
@@ -35,6 +41,24 @@ struct GostCerts {
     GostCert expired;
 };
 const GostCerts& TestCerts();
+
+// The user's and the computer's certificate stores in a fresh folder for the life of the
+// object: XDG_DATA_HOME and VARDEX_MACHINE_STORE point into it.
+class TempStores {
+public:
+    TempStores();
+    const TempDir& dir() const { return m_dir; }
+    std::string userStore() const;
+    std::string machineStore() const;
+    // Copies the certificate and its key into a store, as an administrator would.
+    void addUser(const GostCert& cert) const;
+    void addMachine(const GostCert& cert) const;
+
+private:
+    TempDir m_dir;
+    ScopedEnv m_dataHome;
+    ScopedEnv m_machine;
+};
 
 // Verifies a detached DER signature with the independent openssl command; returns the
 // command's output, and success in `ok`.

@@ -20,9 +20,8 @@ using test::TestCerts;
 
 class Identity : public testing::Test {
 protected:
-    test::TempDir dir;
-    test::ScopedEnv dataHome{"XDG_DATA_HOME", dir.file("data")};
-    test::ScopedEnv machine{"VARDEX_MACHINE_STORE", dir.file("machine")};
+    test::TempStores stores;
+    const test::TempDir& dir = stores.dir();
     // A present moment inside every test certificate's validity and key period.
     test::ScopedClock clock{MakeLocal(2027, 1, 15, 12, 0, 0)};
     SettingsStore settings;
@@ -31,10 +30,6 @@ protected:
     void SetUp() override { SetWorkLogPath(dir.file("vardex.log")); }
     void TearDown() override { SetWorkLogPath("vardex.log"); }
 
-    void Import(const GostCert& cert, StoreKind kind) {
-        ImportCertificate(StorePath(kind), ReadFileData(cert.certPath), ReadFileData(cert.keyPath),
-                          "");
-    }
     void Choose(const GostCert& cert) {
         settings.set(keys::SkziType, "1");
         settings.set(keys::CertSn, cert.serialHex);
@@ -97,7 +92,7 @@ TEST_F(Identity, ReadsTheOperatorFromTheCertificateSubject) {
         if (c.cert->der.empty()) {
             continue;
         }
-        Import(*c.cert, StoreKind::User);
+        stores.addUser(*c.cert);
         Choose(*c.cert);
         ReadOperatorIdentity(settings, RunMode::Application, identity);
         EXPECT_EQ(identity.operatorName, c.name);
@@ -112,14 +107,14 @@ TEST_F(Identity, ReadsTheOperatorFromTheCertificateSubject) {
 }
 
 TEST_F(Identity, ServiceModeLooksOnlyInTheComputerStore) {
-    Import(TestCerts().org256, StoreKind::User);
+    stores.addUser(TestCerts().org256);
     Choose(TestCerts().org256);
     settings.set(keys::CertSn, " " + TestCerts().org256.serialHex + " ");
     EXPECT_EQ(ErrorOf(RunMode::Service),
               "Не найден сертификат с S/N  " + TestCerts().org256.serialHex + " ");
     EXPECT_EQ(ErrorOf(RunMode::Application), "no error");
 
-    Import(TestCerts().ip512, StoreKind::Machine);
+    stores.addMachine(TestCerts().ip512);
     Choose(TestCerts().ip512);
     EXPECT_EQ(ErrorOf(RunMode::Service), "no error");
     EXPECT_EQ(identity.operatorInn, "771234567890");
@@ -127,7 +122,7 @@ TEST_F(Identity, ServiceModeLooksOnlyInTheComputerStore) {
 }
 
 TEST_F(Identity, ExpiredCertificateStopsTheApplicationButOnlyLogsInTheService) {
-    Import(TestCerts().expired, StoreKind::Machine);
+    stores.addMachine(TestCerts().expired);
     Choose(TestCerts().expired);
     EXPECT_EQ(ErrorOf(RunMode::Application), "Истек срок действия сертификата !");
     EXPECT_EQ(identity.operatorName, "ООО Старое");  // filled all the same
@@ -142,7 +137,7 @@ TEST_F(Identity, ExpiredCertificateStopsTheApplicationButOnlyLogsInTheService) {
 }
 
 TEST_F(Identity, ExpiredPrivateKeyIsReportedFirst) {
-    Import(TestCerts().org256, StoreKind::User);
+    stores.addUser(TestCerts().org256);
     Choose(TestCerts().org256);
     clock.clock().set(MakeLocal(2027, 7, 1));
     EXPECT_EQ(ErrorOf(RunMode::Application), "Истек срок действия закрытого ключа !");

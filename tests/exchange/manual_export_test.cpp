@@ -18,9 +18,8 @@ using test::TestCerts;
 
 class ManualExport : public testing::Test {
 protected:
-    test::TempDir dir;
-    test::ScopedEnv dataHome{"XDG_DATA_HOME", dir.file("data")};
-    test::ScopedEnv machine{"VARDEX_MACHINE_STORE", dir.file("machine")};
+    test::TempStores stores;
+    const test::TempDir& dir = stores.dir();
     test::ScopedEnv programFolder{"VARDEX_HOME", dir.path()};
     test::ScopedClock clock{MakeLocal(2027, 1, 15, 12, 0, 0)};
     OperatorIdentity identity;
@@ -37,8 +36,7 @@ protected:
     };
 
     void SetUp() override {
-        ImportCertificate(StorePath(StoreKind::User), ReadFileData(TestCerts().ip512.certPath),
-                          ReadFileData(TestCerts().ip512.keyPath), "");
+        stores.addUser(TestCerts().ip512);
         SettingsStore settings;
         settings.set(keys::SkziType, "1");
         settings.set(keys::CertSn, TestCerts().ip512.serialHex);
