@@ -94,6 +94,15 @@ TEST_F(CertStores, ReadsFilesDroppedIntoTheFolderAndPassesOverOthers) {
     WriteFileData(ReadFileData(TestCerts().ip512.keyPath), folder + "/b.pem", true);
     WriteFileData(ReadFileData(TestCerts().org256.certPath), folder + "/a.crt", true);
     WriteFileData("garbage", folder + "/c.txt", true);
+    // A key under a password is passed over: nobody is there to type it for the service,
+    // and asking on the terminal would hang it.
+    std::string output;
+    ASSERT_EQ(test::RunOpenSsl("pkcs8 -topk8 -v2 aes-256-cbc -passout pass:secret -in " +
+                                   ShellQuote(TestCerts().org256.keyPath) + " -out " +
+                                   ShellQuote(folder + "/a.key"),
+                               &output),
+              0)
+        << output;
     const std::vector<StoredCert> store = ReadStore(StoreKind::Machine);
     ASSERT_EQ(store.size(), 2u);
     EXPECT_EQ(store[0].der, TestCerts().org256.der);
