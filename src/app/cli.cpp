@@ -20,6 +20,10 @@ constexpr Command kCommands[] = {
      "config get KEY | config set KEY VALUE|- | config unset KEY | config check"},
     {"next-run", RunNextRunCommand, "next-run"},
     {"test", RunTestCommand, "test mail [АДРЕСА] | test ftp"},
+    {"cert", RunCertCommand,
+     "cert list [--machine] | cert import FILE [--key KEYFILE] [--password-file FILE] "
+     "[--machine]"},
+    {"export-request", RunExportRequestCommand, "export-request FILE [--force]"},
 };
 
 void PrintUsage(std::ostream& out) {

@@ -8,5 +8,7 @@ namespace vardex {
 int RunConfigCommand(const CommandArgs& args, Console& console);
 int RunNextRunCommand(const CommandArgs& args, Console& console);
 int RunTestCommand(const CommandArgs& args, Console& console);
+int RunCertCommand(const CommandArgs& args, Console& console);
+int RunExportRequestCommand(const CommandArgs& args, Console& console);
 
 }  // namespace vardex

@@ -1,0 +1,133 @@
+#include "common/cp1251.h"
+#include "common/files.h"
+#include "gost_fixture.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+namespace vardex {
+namespace {
+
+using test::ShellQuote;
+using test::TestCerts;
+
+struct CommandRun {
+    int status;
+    std::string output;  // stdout and stderr together
+};
+
+class CertCommands : public testing::Test {
+protected:
+    test::TempDir dir;
+
+    CommandRun Vardex(const std::string& arguments, const std::string& env = {}) {
+        const std::string command = "cd " + ShellQuote(dir.path()) +
+                                    " && XDG_DATA_HOME=" + ShellQuote(dir.file("data")) +
+                                    " VARDEX_MACHINE_STORE=" + ShellQuote(dir.file("machine")) +
+                                    " VARDEX_HOME=" + ShellQuote(dir.path()) + " " + env +
+                                    " " VARDEX_BINARY " " + arguments + " 2>&1 </dev/null";
+        CommandRun run;
+        run.status = test::RunShell(command, &run.output);
+        return run;
+    }
+};
+
+TEST_F(CertCommands, ImportListsAndRefusesAForeignKey) {
+    const test::GostCert& org = TestCerts().org256;
+    CommandRun run = Vardex("cert import " + ShellQuote(org.certPath) + " --key " +
+                            ShellQuote(TestCerts().ip512.keyPath));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("Закрытый ключ не соответствует сертификату"), std::string::npos)
+        << run.output;
+
+    run = Vardex("cert import " + ShellQuote(org.certPath));
+    EXPECT_EQ(run.status, 1) << run.output;
+
+    run = Vardex("cert import " + ShellQuote(org.certPath) + " --key " + ShellQuote(org.keyPath));
+    EXPECT_EQ(run.status, 0) << run.output;
+    run = Vardex("cert list");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find(org.serialHex + "\n  Владелец: CN=Тестовый оператор,O=ООО "
+                                              "\"Ромашка, Лютик\""),
+              std::string::npos)
+        << run.output;
+    EXPECT_NE(run.output.find("Закрытый ключ: есть"), std::string::npos);
+    EXPECT_NE(Vardex("cert list --machine").output.find("Сертификатов нет"), std::string::npos);
+}
+
+TEST_F(CertCommands, ImportsPkcs12IntoTheComputerStore) {
+    const test::GostCert& ip = TestCerts().ip512;
+    const std::string p12 = dir.file("ip.p12");
+    std::string output;
+    ASSERT_EQ(test::RunOpenSsl("pkcs12 -export -keypbe gost89 -certpbe gost89 -macalg "
+                               "md_gost12_256 -passout pass:секрет -in " +
+                                   ShellQuote(ip.certPath) + " -inkey " + ShellQuote(ip.keyPath) +
+                                   " -out " + ShellQuote(p12),
+                               &output),
+              0)
+        << output;
+    const std::string passwordFile = dir.write("password", "секрет\n");
+    CommandRun run = Vardex("cert import " + ShellQuote(p12) + " --machine --password-file " +
+                            ShellQuote(passwordFile));
+    EXPECT_EQ(run.status, 0) << run.output;
+    run = Vardex("cert list --machine");
+    EXPECT_NE(run.output.find(ip.serialHex), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Закрытый ключ: есть"), std::string::npos);
+}
+
+TEST_F(CertCommands, ExportRequestWritesAVerifiablePairAndNeverHalfReplacesIt) {
+    const test::GostCert& org = TestCerts().org256;
+    ASSERT_EQ(
+        Vardex("cert import " + ShellQuote(org.certPath) + " --key " + ShellQuote(org.keyPath))
+            .status,
+        0);
+    ASSERT_EQ(Vardex("config set SKZI_TYPE 1").status, 0);
+    ASSERT_EQ(Vardex("config set CERT_SN " + ShellQuote(org.serialHex)).status, 0);
+
+    CommandRun run = Vardex("export-request request.txt");
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string request = dir.file("request.txt");
+    bool ok = false;
+    const std::string verify = test::OpenSslVerifyDetached(request, request + ".p7s", ok);
+    EXPECT_TRUE(ok) << verify;
+    EXPECT_EQ(test::OpenSslSignerDigest(request + ".p7s"), "1.2.643.7.1.1.2.2");
+    const std::string document = Cp1251ToUtf8(ReadFileData(request));
+    EXPECT_NE(document.find("<operatorName>ООО \"Ромашка, Лютик\"</operatorName>\r\n"
+                            "<inn>7712345678</inn>\r\n<ogrn>1027700132195</ogrn>\r\n"
+                            "<email>noc@romashka.ru</email>\r\n</request>"),
+              std::string::npos)
+        << document;
+
+    // Without a terminal to ask, existing files stay as they are...
+    const std::string oldRequest = ReadFileData(request);
+    const std::string oldSignature = ReadFileData(request + ".p7s");
+    run = Vardex("export-request request.txt");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(ReadFileData(request), oldRequest);
+    EXPECT_EQ(ReadFileData(request + ".p7s"), oldSignature);
+    // ...unless --force says to replace them.
+    run = Vardex("export-request request.txt --force");
+    EXPECT_EQ(run.status, 0) << run.output;
+    test::OpenSslVerifyDetached(request, request + ".p7s", ok);
+    EXPECT_TRUE(ok);
+}
+
+TEST_F(CertCommands, ExportRequestReportsTheIdentityErrors) {
+    CommandRun run = Vardex("export-request request.txt");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("Не указан тип СКЗИ !"), std::string::npos) << run.output;
+    EXPECT_FALSE(FileSizeOf(dir.file("request.txt")));
+}
+
+TEST_F(CertCommands, MissingGostEngineIsReportedOnceAndClearly) {
+    const CommandRun run = Vardex("cert list", "OPENSSL_ENGINES=" + ShellQuote(dir.file("none")));
+    EXPECT_EQ(run.status, 1);
+    const std::string message = "Самопроверка подписи ГОСТ не пройдена";
+    const auto first = run.output.find(message);
+    ASSERT_NE(first, std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find(message, first + 1), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("libengine-gost-openssl"), std::string::npos) << run.output;
+}
+
+}  // namespace
+}  // namespace vardex

@@ -1,0 +1,167 @@
+#include "crypto/cert_store.h"
+
+#include "common/files.h"
+#include "crypto/cert_mgr_csp.h"
+#include "crypto/crypt_error.h"
+#include "gost_fixture.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+namespace vardex {
+namespace {
+
+using test::ShellQuote;
+using test::TestCerts;
+
+// Both stores in a fresh folder for each test.
+class CertStores : public testing::Test {
+protected:
+    test::TempStores stores;
+    const test::TempDir& dir = stores.dir();
+};
+
+TEST_F(CertStores, FolderFollowTheEnvironment) {
+    EXPECT_EQ(StorePath(StoreKind::User), dir.file("data") + "/vardex/certs");
+    EXPECT_EQ(StorePath(StoreKind::Machine), dir.file("machine"));
+    test::ScopedEnv noDataHome("XDG_DATA_HOME", std::nullopt);
+    test::ScopedEnv home("HOME", "/home/operator");
+    test::ScopedEnv noMachine("VARDEX_MACHINE_STORE", std::nullopt);
+    EXPECT_EQ(StorePath(StoreKind::User), "/home/operator/.local/share/vardex/certs");
+    EXPECT_EQ(StorePath(StoreKind::Machine), "/etc/vardex/certs");
+}
+
+TEST_F(CertStores, ImportWritesCertificateAndPrivateKeyFile) {
+    const ImportedCert imported =
+        ImportCertificate(StorePath(StoreKind::User), ReadFileData(TestCerts().org256.certPath),
+                          ReadFileData(TestCerts().org256.keyPath), "");
+    EXPECT_EQ(imported.der, TestCerts().org256.der);
+    struct stat info {};
+    ASSERT_EQ(::stat(imported.keyPath.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    const std::vector<StoredCert> store = ReadStore(StoreKind::User);
+    ASSERT_EQ(store.size(), 1u);
+    EXPECT_EQ(store[0].der, TestCerts().org256.der);
+    EXPECT_TRUE(store[0].key);
+}
+
+TEST_F(CertStores, ImportRefusesAKeyOfAnotherCertificate) {
+    EXPECT_THROW(
+        ImportCertificate(StorePath(StoreKind::User), ReadFileData(TestCerts().org256.certPath),
+                          ReadFileData(TestCerts().ip512.keyPath), ""),
+        ECryptError);
+    EXPECT_TRUE(ReadStore(StoreKind::User).empty());
+}
+
+TEST_F(CertStores, ImportsDerCertificatesEncryptedKeysAndPkcs12) {
+    const test::GostCert& cert = TestCerts().ip512;
+    const std::string encryptedKey = dir.file("encrypted.key");
+    std::string output;
+    ASSERT_EQ(test::RunOpenSsl("pkcs8 -topk8 -v2 aes-256-cbc -passout pass:secret -in " +
+                                   ShellQuote(cert.keyPath) + " -out " + ShellQuote(encryptedKey),
+                               &output),
+              0)
+        << output;
+    EXPECT_THROW(ImportCertificate(dir.file("a"), cert.der, ReadFileData(encryptedKey), "wrong"),
+                 ECryptError);
+    ImportCertificate(dir.file("a"), cert.der, ReadFileData(encryptedKey), "secret");
+    ASSERT_EQ(ReadStore(dir.file("a")).size(), 1u);
+    EXPECT_TRUE(ReadStore(dir.file("a"))[0].key);
+
+    const std::string p12 = dir.file("cert.p12");
+    ASSERT_EQ(test::RunOpenSsl("pkcs12 -export -keypbe gost89 -certpbe gost89 -macalg md_gost12_256"
+                               " -passout pass:secret -in " +
+                                   ShellQuote(cert.certPath) + " -inkey " +
+                                   ShellQuote(cert.keyPath) + " -out " + ShellQuote(p12),
+                               &output),
+              0)
+        << output;
+    const std::string p12Bytes = ReadFileData(p12);
+    EXPECT_TRUE(IsPkcs12(p12Bytes));
+    EXPECT_FALSE(IsPkcs12(cert.der));
+    EXPECT_THROW(ImportPkcs12(dir.file("b"), p12Bytes, "wrong"), ECryptError);
+    EXPECT_EQ(ImportPkcs12(dir.file("b"), p12Bytes, "secret").der, cert.der);
+    ASSERT_EQ(ReadStore(dir.file("b")).size(), 1u);
+    EXPECT_TRUE(ReadStore(dir.file("b"))[0].key);
+}
+
+TEST_F(CertStores, ReadsFilesDroppedIntoTheFolderAndPassesOverOthers) {
+    const std::string folder = StorePath(StoreKind::Machine);
+    EnsureFolder(folder);
+    WriteFileData(TestCerts().ip512.der, folder + "/b.cer", true);
+    WriteFileData(ReadFileData(TestCerts().ip512.keyPath), folder + "/b.pem", true);
+    WriteFileData(ReadFileData(TestCerts().org256.certPath), folder + "/a.crt", true);
+    WriteFileData("garbage", folder + "/c.txt", true);
+    // A key under a password is passed over: nobody is there to type it for the service,
+    // and asking on the terminal would hang it.
+    std::string output;
+    ASSERT_EQ(test::RunOpenSsl("pkcs8 -topk8 -v2 aes-256-cbc -passout pass:secret -in " +
+                                   ShellQuote(TestCerts().org256.keyPath) + " -out " +
+                                   ShellQuote(folder + "/a.key"),
+                               &output),
+              0)
+        << output;
+    const std::vector<StoredCert> store = ReadStore(StoreKind::Machine);
+    ASSERT_EQ(store.size(), 2u);
+    EXPECT_EQ(store[0].der, TestCerts().org256.der);
+    EXPECT_FALSE(store[0].key);
+    EXPECT_EQ(store[1].der, TestCerts().ip512.der);
+    EXPECT_TRUE(store[1].key);
+    EXPECT_TRUE(ReadStore(dir.file("missing")).empty());
+}
+
+TEST_F(CertStores, FindCertBySerialIgnoresBlanksAndCaseAndLooksInOneStore) {
+    stores.addUser(TestCerts().org256);
+    stores.addMachine(TestCerts().ip512);
+    std::string typed;
+    for (const char c : TestCerts().org256.serialHex) {
+        typed += static_cast<char>(std::tolower(c));
+        typed += ' ';
+    }
+    const auto found = FindCertBySerial(typed, true);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->der, TestCerts().org256.der);
+    EXPECT_TRUE(found->key);
+    EXPECT_FALSE(FindCertBySerial(TestCerts().org256.serialHex, false));
+    EXPECT_FALSE(FindCertBySerial(TestCerts().ip512.serialHex, true));
+    EXPECT_TRUE(FindCertBySerial(TestCerts().ip512.serialHex, false));
+    EXPECT_FALSE(FindCertBySerial("", true));
+}
+
+TEST_F(CertStores, FindCertBySerialComparesTheEncodedBytes) {
+    if (TestCerts().gost2001.der.empty()) {
+        GTEST_SKIP() << "no GOST 2001 certificate";
+    }
+    stores.addUser(TestCerts().gost2001);
+    EXPECT_TRUE(FindCertBySerial("00 a1 b2 c3", true));
+    EXPECT_FALSE(FindCertBySerial("A1B2C3", true));
+}
+
+TEST_F(CertStores, LookupCertFallsBackByStore) {
+    stores.addMachine(TestCerts().org256);
+    EXPECT_FALSE(LookupCert(TestCerts().org256.der, true));
+    const auto machine = LookupCert(TestCerts().org256.der, false);
+    ASSERT_TRUE(machine);
+    EXPECT_TRUE(machine->key);
+    // Not in the computer's store either: the certificate on its own, without a key.
+    const auto alone = LookupCert(TestCerts().ip512.der, false);
+    ASSERT_TRUE(alone);
+    EXPECT_EQ(alone->der, TestCerts().ip512.der);
+    EXPECT_FALSE(alone->key);
+    EXPECT_FALSE(LookupCert("garbage", false));
+}
+
+TEST_F(CertStores, ChooserOffersOnlyCertificatesWithTheirKeys) {
+    stores.addUser(TestCerts().org256);
+    const std::string machine = StorePath(StoreKind::Machine);
+    EnsureFolder(machine);
+    WriteFileData(TestCerts().ip512.der, machine + "/ip.cer", true);
+    const auto candidates = ChooseCertSerialCandidates();
+    ASSERT_EQ(candidates.size(), 1u);
+    EXPECT_EQ(candidates[0].der, TestCerts().org256.der);
+}
+
+}  // namespace
+}  // namespace vardex
