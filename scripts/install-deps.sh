@@ -9,7 +9,7 @@ packages=(
     # libraries
     libssl-dev openssl libengine-gost-openssl libcurl4-openssl-dev
     # tests
-    libgtest-dev libgmock-dev python3 python3-aiosmtpd python3-pyftpdlib
+    libgtest-dev libgmock-dev libbenchmark-dev python3 python3-aiosmtpd python3-pyftpdlib
 )
 
 missing=()

@@ -14,6 +14,8 @@ status=0
 for variant in plain sanitize; do
     dir="$root/build-test-$variant"
     options=(-DCMAKE_BUILD_TYPE=Debug)
+    # The plain tree also builds the benchmarks, so that they never rot unseen.
+    [ "$variant" = plain ] && options+=(-DVARDEX_BUILD_BENCH=ON)
     [ "$variant" = sanitize ] && options+=(-DVARDEX_SANITIZE=ON)
     echo "== $variant build"
     "$root/scripts/build.sh" "$dir" "${options[@]}"
