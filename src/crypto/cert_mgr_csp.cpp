@@ -154,7 +154,7 @@ std::uint32_t TVCertMgrCSP::VerifyDetachedData(std::string_view data, std::strin
 
     if (moment == 0) {
         moment = std::chrono::duration_cast<std::chrono::seconds>(
-                     std::chrono::system_clock::now().time_since_epoch())
+                     ToSystem(Now()).time_since_epoch())
                      .count();
     }
     std::vector<std::string> checked;
