@@ -11,8 +11,8 @@
 namespace {
 
 void BM_WriteWorkLog(benchmark::State& state) {
-    const std::string path = vardex::TempFolder() + "vardex-bench-" + std::to_string(getpid()) +
-                             ".log";
+    const std::string path =
+        vardex::TempFolder() + "vardex-bench-" + std::to_string(getpid()) + ".log";
     vardex::SetWorkLogPath(path);
     for (auto _ : state) {
         vardex::WriteWorkLog("Получен идентификатор запроса (1234567890abcdef)");

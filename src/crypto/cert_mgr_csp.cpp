@@ -153,9 +153,9 @@ std::uint32_t TVCertMgrCSP::VerifyDetachedData(std::string_view data, std::strin
     }
 
     if (moment == 0) {
-        moment = std::chrono::duration_cast<std::chrono::seconds>(
-                     ToSystem(Now()).time_since_epoch())
-                     .count();
+        moment =
+            std::chrono::duration_cast<std::chrono::seconds>(ToSystem(Now()).time_since_epoch())
+                .count();
     }
     std::vector<std::string> checked;
     if (message.signerCount() == 1) {

@@ -84,16 +84,17 @@ TEST_F(SettingsFileTest, FailedSaveThrowsAndKeepsTheStore) {
 }
 
 TEST_F(SettingsFileTest, OddFileLoadsAndSavesBackWithEveryLine) {
-    const std::string odd = std::string("NUL=a\0b\r\n", 9) + "BAD=\x98\xFF\rLONG=" +
-                            std::string(1 << 20, 'z') + "\nno equals sign\r\nLAST=x";
+    const std::string odd = std::string("NUL=a\0b\r\n", 9) +
+                            "BAD=\x98\xFF\rLONG=" + std::string(1 << 20, 'z') +
+                            "\nno equals sign\r\nLAST=x";
     m_dir.write("vardex.ini", odd);
     SettingsStore store;
     LoadSettings(store, ini());
     store.set("EMAIL", "noc@operator.ru");
     SaveSettings(store, ini());
     const std::string saved = ReadFileData(ini());
-    const std::string expected = std::string("NUL=a\0b\r\n", 9) + "BAD=\x98\xFF\r\nLONG=" +
-                                 std::string(1 << 20, 'z') +
+    const std::string expected = std::string("NUL=a\0b\r\n", 9) +
+                                 "BAD=\x98\xFF\r\nLONG=" + std::string(1 << 20, 'z') +
                                  "\r\nno equals sign\r\nLAST=x\r\nREQUERYCNT=5\r\n"
                                  "JOTTINGCHECK=1\r\nEMAIL=noc@operator.ru\r\nCOUNTP=5\r\n";
     EXPECT_EQ(saved, expected);
