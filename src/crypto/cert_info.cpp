@@ -8,6 +8,7 @@
 #include <openssl/sha.h>
 
 #include <ctime>
+#include <utility>
 
 namespace vardex {
 namespace {
@@ -71,21 +72,21 @@ std::uint32_t MapKeyUsage(X509* cert) {
     if (bits == UINT32_MAX) {
         return 0;
     }
+    constexpr std::pair<std::uint32_t, std::uint32_t> kBits[] = {
+        {KU_DIGITAL_SIGNATURE, key_usage::DigitalSignature},
+        {KU_NON_REPUDIATION, key_usage::NonRepudiation},
+        {KU_KEY_ENCIPHERMENT, key_usage::KeyEncipherment},
+        {KU_DATA_ENCIPHERMENT, key_usage::DataEncipherment},
+        {KU_KEY_AGREEMENT, key_usage::KeyAgreement},
+        {KU_KEY_CERT_SIGN, key_usage::CertSigning},
+        {KU_CRL_SIGN, key_usage::CrlSigning},
+    };
     std::uint32_t mapped = 0;
-    if (bits & KU_DIGITAL_SIGNATURE)
-        mapped |= key_usage::DigitalSignature;
-    if (bits & KU_NON_REPUDIATION)
-        mapped |= key_usage::NonRepudiation;
-    if (bits & KU_KEY_ENCIPHERMENT)
-        mapped |= key_usage::KeyEncipherment;
-    if (bits & KU_DATA_ENCIPHERMENT)
-        mapped |= key_usage::DataEncipherment;
-    if (bits & KU_KEY_AGREEMENT)
-        mapped |= key_usage::KeyAgreement;
-    if (bits & KU_KEY_CERT_SIGN)
-        mapped |= key_usage::CertSigning;
-    if (bits & KU_CRL_SIGN)
-        mapped |= key_usage::CrlSigning;
+    for (const auto& [openssl, ours] : kBits) {
+        if (bits & openssl) {
+            mapped |= ours;
+        }
+    }
     return mapped;
 }
 

@@ -5,6 +5,7 @@
 #include "crypto/gost_engine.h"
 
 #include <filesystem>
+#include <fstream>
 
 namespace vardex {
 namespace {
@@ -20,14 +21,9 @@ constexpr GostParameters kGost94{"Crypto-Pro GOST R 34.10-94 Cryptographic Servi
 
 // The version of the first installed package whose name begins "lsb-cprocsp-base".
 std::string PackageVersion(const std::string& dpkgStatusPath) {
-    std::string status;
-    try {
-        status = ReadFileData(dpkgStatusPath);
-    } catch (const FileError&) {
-        return {};
-    }
+    std::ifstream status(dpkgStatusPath);
     bool inPackage = false;
-    for (const std::string& rawLine : Split(status, '\n')) {
+    for (std::string rawLine; std::getline(status, rawLine);) {
         const std::string_view line = Trim(rawLine);
         if (line.starts_with("Package:")) {
             inPackage = Trim(line.substr(8)).starts_with("lsb-cprocsp-base");
