@@ -1,6 +1,6 @@
 // The registry archive arrives as Base64 inside the service's answer and can be hundreds
 // of megabytes: it is decoded piece by piece as it is read, never held whole.
-#include "crypto/base64.h"
+#include "common/base64.h"
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>

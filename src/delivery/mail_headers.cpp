@@ -1,9 +1,8 @@
 #include "delivery/mail_headers.h"
 
+#include "common/base64.h"
 #include "common/date_time.h"
 #include "common/text.h"
-
-#include <openssl/evp.h>
 
 #include <algorithm>
 #include <cctype>
@@ -88,15 +87,6 @@ std::string PercentEncoded(std::string_view bytes) {
 }
 
 }  // namespace
-
-std::string Base64Encode(std::string_view bytes) {
-    std::string result(4 * ((bytes.size() + 2) / 3) + 1, '\0');
-    const int length =
-        EVP_EncodeBlock(reinterpret_cast<unsigned char*>(result.data()),
-                        reinterpret_cast<const unsigned char*>(bytes.data()), int(bytes.size()));
-    result.resize(size_t(length));
-    return result;
-}
 
 std::string WithoutControlCharacters(std::string_view text) {
     std::string result(text);

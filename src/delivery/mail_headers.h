@@ -12,8 +12,6 @@ namespace vardex {
 // leaves as 7-bit ASCII with no control characters except the CR LF of folded lines, so
 // that nothing a caller passes can start a header of its own.
 
-// Standard Base64 of the bytes, no line breaks.
-std::string Base64Encode(std::string_view bytes);
 
 // The text with every control character turned into a blank.
 std::string WithoutControlCharacters(std::string_view text);

@@ -1,5 +1,6 @@
 #include "delivery/mail_message.h"
 
+#include "common/base64.h"
 #include "common/files.h"
 #include "delivery/mail_headers.h"
 
