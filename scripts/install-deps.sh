@@ -7,9 +7,10 @@ packages=(
     # build
     build-essential cmake pkg-config
     # libraries
-    libssl-dev openssl libengine-gost-openssl libcurl4-openssl-dev
+    libssl-dev openssl libengine-gost-openssl libcurl4-openssl-dev libzip-dev libexpat1-dev
     # tests
     libgtest-dev libgmock-dev libbenchmark-dev python3 python3-aiosmtpd python3-pyftpdlib
+    tinyproxy
 )
 
 missing=()
