@@ -2,34 +2,15 @@
 
 #include "common/cp1251.h"
 #include "common/date_time.h"
+#include "exchange/xml_text.h"
 
 #include <cstdio>
 
 namespace vardex {
 namespace {
 
-std::string EscapeXml(const std::string& value) {
-    std::string escaped;
-    for (const char c : value) {
-        switch (c) {
-            case '&':
-                escaped += "&amp;";
-                break;
-            case '<':
-                escaped += "&lt;";
-                break;
-            case '>':
-                escaped += "&gt;";
-                break;
-            default:
-                escaped += c;
-        }
-    }
-    return escaped;
-}
-
 std::string Element(const char* name, const std::string& value) {
-    return std::string("<") + name + ">" + EscapeXml(value) + "</" + name + ">";
+    return std::string("<") + name + ">" + XmlEscaped(value) + "</" + name + ">";
 }
 
 }  // namespace

@@ -1,0 +1,96 @@
+#include "exchange/archive_file.h"
+
+#include "common/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace vardex {
+namespace {
+
+constexpr size_t kFlushSize = 1 << 20;
+
+[[noreturn]] void ThrowFileError(const std::string& what, const std::string& path, int error) {
+    throw FileError(what + " " + path + ": " + std::strerror(error));
+}
+
+}  // namespace
+
+IncomingArchive::IncomingArchive(const std::string& folder) : m_folder(folder) {
+    if (!EnsureFolder(folder)) {
+        ThrowFileError("Не могу создать папку", folder, errno);
+    }
+    std::string pattern = WithTrailingSeparator(folder) + ".vardex-archive-XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    m_fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (m_fd < 0) {
+        ThrowFileError("Не удалось создать файл в папке", folder, errno);
+    }
+    m_tempPath = name.data();
+    ::fchmod(m_fd, 0644);
+    m_buffer.reserve(kFlushSize + 4096);
+}
+
+IncomingArchive::~IncomingArchive() {
+    if (m_fd >= 0) {
+        ::close(m_fd);
+    }
+    if (!m_tempPath.empty()) {
+        ::unlink(m_tempPath.c_str());
+    }
+}
+
+void IncomingArchive::append(std::string_view base64) {
+    m_decoder.feed(base64, m_buffer);
+    if (m_buffer.size() >= kFlushSize) {
+        flush();
+    }
+}
+
+void IncomingArchive::flush() {
+    std::string_view bytes = m_buffer;
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(m_fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            ThrowFileError("Не удалось записать файл", m_tempPath, errno);
+        }
+        bytes.remove_prefix(size_t(n));
+        m_written += std::uint64_t(n);
+    }
+    m_buffer.clear();
+}
+
+void IncomingArchive::commit(const std::string& path, const Check& check) {
+    flush();
+    if (::fsync(m_fd) != 0) {
+        ThrowFileError("Не удалось записать файл", m_tempPath, errno);
+    }
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0) {
+        ThrowFileError("Не удалось записать файл", m_tempPath, errno);
+    }
+    if (check) {
+        check(m_tempPath);
+    }
+    if (::rename(m_tempPath.c_str(), path.c_str()) != 0) {
+        ThrowFileError("Не удалось записать файл", path, errno);
+    }
+    m_tempPath.clear();
+    const int folder = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+}
+
+}  // namespace vardex

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "common/base64.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace vardex {
+
+// A registry archive arriving as Base64 text. The bytes go into a hidden temporary file
+// in the archive's folder; only commit() gives the file its name, after it is on disk.
+// A file that is never committed is removed, so a failed download leaves nothing behind
+// and never touches the archives already in the folder.
+class IncomingArchive {
+public:
+    // Creates the folder with its missing parents and the temporary file in it. Throws
+    // FileError.
+    explicit IncomingArchive(const std::string& folder);
+    ~IncomingArchive();
+    IncomingArchive(const IncomingArchive&) = delete;
+    IncomingArchive& operator=(const IncomingArchive&) = delete;
+
+    // Decodes the next piece of Base64 text (characters outside the alphabet skipped) and
+    // writes its bytes. Throws FileError (a full disk, for example).
+    void append(std::string_view base64);
+
+    std::uint64_t size() const { return m_written + m_buffer.size(); }
+
+    // Flushes the file to disk, lets `check` see the complete file under its temporary
+    // path (it throws to refuse it), and renames it to `path` in the same folder,
+    // replacing a file of that name. On any failure the temporary file is removed.
+    using Check = std::function<void(const std::string& tempPath)>;
+    void commit(const std::string& path, const Check& check = {});
+
+private:
+    void flush();
+
+    std::string m_folder;
+    std::string m_tempPath;
+    int m_fd = -1;
+    Base64StreamDecoder m_decoder;
+    std::string m_buffer;
+    std::uint64_t m_written = 0;
+};
+
+}  // namespace vardex

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "settings/settings_store.h"
+
+#include <string>
+#include <vector>
+
+namespace vardex {
+
+// "yyyy.mm.dd hh:nn:ss" of the present moment, as the notice mails show it.
+std::string NoticeTime();
+
+// Failure notices go out unless MAILERR is "0".
+bool ErrorMailsWanted(const SettingsStore& settings);
+
+// The error text of a failure for the log and the mails.
+std::string FailureText(const std::exception& failure);
+
+// Sends one mail; returns the empty text when it was sent, else the mail error text.
+std::string SendNotice(const SettingsStore& settings, const std::string& recipients,
+                       const std::string& subject, const std::string& body,
+                       const std::vector<std::string>& attachments = {});
+
+// Sends one mail to EMAIL and logs "На email <EMAIL> отправлено <what>" or
+// "На email <EMAIL> НЕ отправлено <what><failureJoint><error>".
+void SendReport(const SettingsStore& settings, const std::string& subject, const std::string& body,
+                const std::string& what, const std::string& failureJoint);
+
+}  // namespace vardex

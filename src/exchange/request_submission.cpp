@@ -1,0 +1,167 @@
+#include "exchange/request_submission.h"
+
+#include "common/base64.h"
+#include "common/clock.h"
+#include "common/files.h"
+#include "common/text.h"
+#include "exchange/exchange_notice.h"
+#include "exchange/request_document.h"
+#include "exchange/service_endpoint.h"
+#include "exchange/service_error.h"
+#include "exchange/soap_envelope.h"
+#include "exchange/soap_response.h"
+#include "log/work_log.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace vardex {
+namespace {
+
+constexpr const char* kResultPath = "SOAP-ENV:Body/ns1:sendRequestResponse/result";
+constexpr const char* kCodePath = "SOAP-ENV:Body/ns1:sendRequestResponse/code";
+constexpr const char* kCommentPath = "SOAP-ENV:Body/ns1:sendRequestResponse/resultComment";
+// A cryptographic provider's "key does not exist", as a signed decimal.
+constexpr const char* kNoKeyErrorCode = "-2146893792";
+
+std::string ReportBody(bool second, const std::string& time, const std::string& message) {
+    const std::string rule = "------------------";
+    const std::vector<std::string> lines = {
+        rule,
+        second ? "Это второе письмо с уведомлением об ошибке и вложениями."
+               : "Это первое письмо с уведомлением об ошибке. Будет второе письмо с вложением.",
+        rule,
+        "",
+        "Ошибка при отправке запроса " + time + ". " + message + ".",
+        "",
+        "Эта ошибка может быть вызвана различными причинами, например, проблемами с сетью "
+        "или неработоспособностью сайта Роскомнадзора. Попробуйте подать запрос вручную, "
+        "перейдя на страницу " +
+            ManualSubmissionPage() + ".",
+        second ? "Файл запроса с электронной подписью находится во вложении ко этому письму."
+               : "Файл запроса с электронной подписью находится во вложении ко второму письму.",
+        second ? "Если вложения не пришли, то они, возможно, были заблокированы "
+                 "почтовой программой или другими средствами."
+               : "Если Вам не пришло письмо с вложением, то, возможно, оно было блокировано "
+                 "почтовой программой или другими средствами.",
+        "",
+        "В любом случае, Вы можете сформировать запрос в программе нажав на кнопку "
+        "\"Сохранить файл запроса и электронной подписи\" в правом верхнем углу.",
+    };
+    std::string body;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        body += lines[i];
+        if (i + 1 < lines.size()) {
+            body += "\r\n";
+        }
+    }
+    return body;
+}
+
+// Both mails are sent; the error of the last one that failed is the report's.
+std::string MailFailureReport(const SettingsStore& settings, const std::string& message,
+                              const std::string& document, const std::string& signature) {
+    const std::string folder = ReportFilesFolder();
+    const std::string requestFile = folder + "/vardex_request_file.txt";
+    const std::string signatureFile = folder + "/vardex_signature_file.txt";
+    WriteFileAtomically(requestFile, document, 0600);
+    WriteFileAtomically(signatureFile, signature, 0600);
+    const std::string recipient = settings.get("EMAIL");
+    const std::string time = NoticeTime();
+    std::string error = SendNotice(settings, recipient, "Ошибка при отправке запроса. Письмо 1",
+                                   ReportBody(false, time, message));
+    const std::string second =
+        SendNotice(settings, recipient, "Ошибка при отправке запроса. Письмо 2",
+                   ReportBody(true, time, message), {requestFile, signatureFile});
+    return second.empty() ? error : second;
+}
+
+void HandleFailure(ExchangeContext& context, int submitAttempt, const std::exception& failure,
+                   const std::string& document, const std::string& signature) {
+    if (const auto* service = dynamic_cast<const ServiceError*>(&failure);
+        service && service->connectionReset()) {
+        context.http.closeConnection();
+    }
+    const SettingsStore& settings = context.settings;
+    const std::string message = FailureText(failure);
+    const std::string hint =
+        settings.get("START_TYPE") == "2" && message.find(kNoKeyErrorCode) != std::string::npos
+            ? ". Одной из возможных причин может быть отсутствие сертификата в хранилище "
+              "компьютера."
+            : "";
+    WriteWorkLog("Ошибка при отправке запроса: " + message + hint);
+    if (submitAttempt != kLastSubmitAttempt || !ErrorMailsWanted(settings)) {
+        return;
+    }
+    std::string error;
+    if (!hint.empty()) {
+        error = SendNotice(settings, settings.get("EMAIL"), "Ошибка при отправке запроса.",
+                           "Ошибка при отправке запроса " + NoticeTime() + ". " + message + hint);
+    } else {
+        try {
+            error = MailFailureReport(settings, message, document, signature);
+        } catch (const std::exception& e) {
+            error = FailureText(e);
+        }
+    }
+    const std::string recipient = settings.get("EMAIL");
+    if (error.empty()) {
+        WriteWorkLog("На email " + recipient + " отправлено сообщение об ошибке");
+    } else {
+        WriteWorkLog("На email " + recipient +
+                     " НЕ отправлено сообщение об ошибке по причине: " + error);
+    }
+}
+
+}  // namespace
+
+std::string ReportFilesFolder() {
+    const std::string folder = TempFolder() + "vardex-" + std::to_string(::getuid());
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        throw FileError("Не могу создать папку " + folder + ": " + std::strerror(errno));
+    }
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
+        (st.st_mode & 077) != 0) {
+        throw FileError("Папка " + folder +
+                        " принадлежит другому пользователю или доступна другим; файлы запроса не "
+                        "записаны");
+    }
+    return folder;
+}
+
+std::string SubmitRequest(ExchangeContext& context, int submitAttempt) {
+    const OperatorIdentity& identity = context.identity;
+    const std::string document = BuildRequestDocument(identity, Now(), false);
+    std::string signature;
+    try {
+        CheckCertValidity(identity.signingCertInfo);
+        if (!identity.certMgr) {
+            throw std::runtime_error("Не выбран сертификат для подписи запроса");
+        }
+        identity.certMgr->SignText(document, "", true, false, signature);
+        WriteWorkLog("Запрос подписан");
+        const std::string envelope =
+            SendRequestEnvelope(Base64Encode(document), Base64Encode(signature));
+        const std::string answer = context.http.PostEnvelope("http", envelope);
+        WriteWorkLog("Запрос отправлен");
+        SoapResponseReader reader({kResultPath, kCodePath, kCommentPath});
+        reader.feed(answer);
+        reader.finish();
+        if (reader.require(kResultPath) == "true") {
+            const std::string code = reader.require(kCodePath);
+            WriteWorkLog("Получен идентификатор запроса (" + code + ")");
+            return code;
+        }
+        WriteWorkLog("Код не получен:" + reader.require(kCommentPath));
+        return {};
+    } catch (const std::exception& e) {
+        HandleFailure(context, submitAttempt, e, document, signature);
+        return {};
+    }
+}
+
+}  // namespace vardex

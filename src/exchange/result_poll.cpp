@@ -1,0 +1,191 @@
+#include "exchange/result_poll.h"
+
+#include "common/clock.h"
+#include "common/date_time.h"
+#include "common/files.h"
+#include "common/text.h"
+#include "delivery/ftp_upload.h"
+#include "exchange/archive_file.h"
+#include "exchange/exchange_notice.h"
+#include "exchange/service_error.h"
+#include "exchange/soap_envelope.h"
+#include "exchange/soap_response.h"
+#include "log/work_log.h"
+#include "registry/dump_header.h"
+#include "registry/unzip.h"
+#include "schedule/archive_retention.h"
+
+#include <optional>
+
+namespace vardex {
+namespace {
+
+constexpr const char* kResultPath = "SOAP-ENV:Body/ns1:getResultResponse/result";
+constexpr const char* kCommentPath = "SOAP-ENV:Body/ns1:getResultResponse/resultComment";
+constexpr const char* kArchivePath = "SOAP-ENV:Body/ns1:getResultResponse/registerZipArchive";
+
+std::string SlotFolder(const SettingsStore& settings, int slot) {
+    const std::string folder = settings.get("REESTRDIR" + std::to_string(slot));
+    if (folder.empty()) {
+        throw std::runtime_error("Не указана папка для сохранения реестра (REESTRDIR" +
+                                 std::to_string(slot) + ")");
+    }
+    return WithTrailingSeparator(folder);
+}
+
+std::string PreviousMarker(const std::string& folder) {
+    const std::string newest = FindNewestArchive(folder);
+    return newest.empty() ? std::string() : ReadDumpUpdateTime(folder + newest);
+}
+
+PollOutcome ReceiveArchive(ExchangeContext& context, const PollRequest& request,
+                           const std::string& code) {
+    const SettingsStore& settings = context.settings;
+    const std::string folder = SlotFolder(settings, request.slot);
+    std::optional<IncomingArchive> archive;
+    SoapResponseReader reader({kResultPath, kCommentPath});
+    reader.streamValue(kArchivePath, [&](std::string_view piece) {
+        if (!archive) {
+            archive.emplace(folder);
+        }
+        archive->append(piece);
+    });
+    context.http.post("http", GetResultEnvelope(code),
+                      [&reader](std::string_view piece) { reader.feed(piece); });
+    reader.finish();
+
+    PollOutcome outcome;
+    if (reader.require(kResultPath) == "false") {
+        outcome.kind = PollOutcome::Kind::NotReady;
+        outcome.comment = reader.require(kCommentPath);
+        return outcome;
+    }
+    if (!reader.streamComplete()) {
+        reader.require(kArchivePath);  // throws, naming the element and any fault
+    }
+    if (!archive) {
+        archive.emplace(folder);  // an empty element: checked as an archive below
+    }
+    outcome.kind = PollOutcome::Kind::ArchiveSaved;
+    const std::string name =
+        ArchiveFileName(settings, request.dumpDateKnown, outcome.namedAfterNow);
+    outcome.archivePath = folder + name;
+    outcome.previousMarker = settings.get("REQDATA") == "1" ? "" : PreviousMarker(folder);
+    archive->commit(outcome.archivePath, [](const std::string& path) { CheckZipFile(path); });
+    return outcome;
+}
+
+void LogPollFailure(const std::string& code, const std::exception& failure) {
+    int systemError = 0;
+    if (const auto* service = dynamic_cast<const ServiceError*>(&failure)) {
+        systemError = service->systemError();
+    }
+    WriteWorkLog("Ошибка при запросе результата по коду " + code +
+                 " по причине:" + std::to_string(systemError) + " " + FailureText(failure));
+}
+
+}  // namespace
+
+std::string ArchiveFileName(const SettingsStore& settings, bool dumpDateKnown,
+                            bool& namedAfterNow) {
+    namedAfterNow = false;
+    LocalTime moment = Now();
+    if (settings.get("REQDATA") == "1") {
+        const auto lastDate = ParseInteger(Trim(settings.get("LASTDATE")));
+        if (dumpDateKnown && lastDate) {
+            moment = UnixTimeToLocal(*lastDate);
+        } else {
+            namedAfterNow = true;
+        }
+    }
+    return "R_" + FormatCompactTime(moment) + ".zip";
+}
+
+PollOutcome PollForResult(ExchangeContext& context, const PollRequest& request) {
+    const std::string code = context.settings.get("LASTCODE");
+    try {
+        PollOutcome outcome = ReceiveArchive(context, request, code);
+        if (outcome.kind == PollOutcome::Kind::NotReady) {
+            WriteWorkLog("Реестр не получен по причине: " + outcome.comment);
+        }
+        return outcome;
+    } catch (const std::exception& e) {
+        if (const auto* service = dynamic_cast<const ServiceError*>(&e);
+            service && service->connectionReset()) {
+            context.http.closeConnection();
+        }
+        LogPollFailure(code, e);
+        PollOutcome failed;
+        failed.kind = PollOutcome::Kind::Failed;
+        failed.message = FailureText(e);
+        return failed;
+    }
+}
+
+std::string ChangeNote(const PollOutcome& saved) {
+    if (saved.previousMarker.empty()) {
+        return {};
+    }
+    return ReadDumpUpdateTime(saved.archivePath) != saved.previousMarker
+               ? ". Со времени последней загрузки реестр изменился."
+               : ". Со времени последней загрузки реестр НЕ изменился.";
+}
+
+void ForwardArchive(ExchangeContext& context, const PollOutcome& saved) {
+    const SettingsStore& settings = context.settings;
+    const std::string& path = saved.archivePath;
+    const std::string unknownDate =
+        saved.namedAfterNow ? " (дата выгрузки неизвестна, файл назван по текущему времени)" : "";
+    WriteWorkLog("Реестр получен и сохранен в файле " + path + ChangeNote(saved) + unknownDate);
+
+    const std::string archiveRecipients = settings.get("MAILRSTR");
+    if (!archiveRecipients.empty()) {
+        const std::string error = SendNotice(settings, archiveRecipients, "Реестр Роскомнадзора",
+                                             "Реестр Роскомнадзора " + path, {path});
+        WriteWorkLog(error.empty()
+                         ? "На email " + archiveRecipients + " отправлено сообщение с реестром " +
+                               path
+                         : "На email " + archiveRecipients +
+                               " НЕ отправлено сообщение с реестром " + path + ": " + error);
+    }
+
+    if (!settings.get("FTPSERVER").empty()) {
+        bool uploaded = false;
+        std::string reason;
+        try {
+            uploaded = UploadFileByFtp(settings, path);
+        } catch (const std::exception& e) {
+            reason = FailureText(e);
+        }
+        if (uploaded) {
+            WriteWorkLog("По параметрам FTP был успешно отправлен реестр " + path);
+        } else {
+            WriteWorkLog("По параметрам FTP НЕ был успешно отправлен реестр " + path);
+            WriteWorkLog("Причина: " + reason);
+        }
+    }
+
+    if (settings.get("ALIVE") != "0") {
+        SendReport(settings, "Результат успешно получен и сохранен",
+                   "Результат получен, сохранен в файле " + path + ChangeNote(saved),
+                   "сообщение об успешном результате", ": ");
+    }
+}
+
+void ReportArchiveNotReceived(ExchangeContext& context, const std::string& comment) {
+    if (ErrorMailsWanted(context.settings)) {
+        SendReport(context.settings, "Реестр не получен",
+                   "Реестр не получен по причине: " + comment, "сообщение о неполучении реестра",
+                   ": ");
+    }
+}
+
+void ReportPollFailure(ExchangeContext& context) {
+    if (ErrorMailsWanted(context.settings)) {
+        SendReport(context.settings, "Ошибка при запросе результата",
+                   "Ошибка при запросе результата " + NoticeTime(), "сообщение об ошибке",
+                   " по причине: ");
+    }
+}
+
+}  // namespace vardex

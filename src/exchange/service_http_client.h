@@ -1,0 +1,78 @@
+#pragma once
+
+#include "delivery/curl_session.h"
+#include "settings/settings_store.h"
+
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace vardex {
+
+struct ProxySettings {
+    std::string host;  // empty: no proxy
+    long port = 0;
+    std::string user;
+    std::string password;
+};
+
+// Reads PROXYSERVER, PROXYPORT, PROXYUSERNAME and PROXYPASSWORD (decoded). Throws
+// std::invalid_argument when a proxy host is set and the port is not a number in 1..65535.
+ProxySettings ReadProxySettings(const SettingsStore& settings);
+
+// The one HTTP client of the registry exchange. It lives as long as the controller: the
+// cookies the service sets go back with every later post, and a connection may be
+// reused between posts. HTTP/1.0, redirects followed (a POST stays a POST), TLS always
+// verified.
+class ServiceHttpClient {
+public:
+    struct Timeouts {
+        std::chrono::seconds connect{30};
+        // Longest wait for the next piece of the answer.
+        std::chrono::seconds read{20 * 60};
+    };
+
+    ServiceHttpClient();
+    explicit ServiceHttpClient(const Timeouts& timeouts);
+    ~ServiceHttpClient();
+
+    // Takes effect from the next post.
+    void setProxy(const ProxySettings& proxy);
+    // A PEM file of CA certificates trusted beside the system's store; empty for none.
+    void setCaFile(const std::string& path);
+
+    // Pieces of the answer's body as they arrive. An exception thrown here stops the
+    // transfer and leaves post() with it.
+    using BodySink = std::function<void(std::string_view piece)>;
+
+    // Posts the envelope byte for byte to the endpoint of the scheme ("http" or "https")
+    // and hands the answer's body to the sink. Throws ServiceError for a failed
+    // connection, a read time-out and a status outside 2xx (whose body is not read).
+    void post(std::string_view scheme, std::string_view envelope, const BodySink& sink);
+
+    // The whole answer in memory, for the small answers; larger than `limit` bytes is
+    // a failure.
+    std::string PostEnvelope(std::string_view scheme, std::string_view envelope,
+                             size_t limit = 16 * 1024 * 1024);
+
+    // The next post opens a new connection.
+    void closeConnection() { m_freshConnection = true; }
+
+private:
+    static size_t onHeader(char* data, size_t size, size_t count, void* self);
+    static size_t onBody(char* data, size_t size, size_t count, void* self);
+
+    CurlSession m_session;
+    ProxySettings m_proxy;
+    bool m_freshConnection = false;
+    // Per post:
+    std::string m_statusLine;
+    const BodySink* m_sink = nullptr;
+    std::exception_ptr m_sinkFailure;
+    bool m_statusRejected = false;
+};
+
+}  // namespace vardex

@@ -1,0 +1,220 @@
+#include "exchange/soap_response.h"
+
+#include "common/cp1251.h"
+#include "exchange/service_error.h"
+
+#include <expat.h>
+
+#include <algorithm>
+#include <set>
+#include <utility>
+
+namespace vardex {
+namespace {
+
+// A hostile answer must not make a kept value grow without bound.
+constexpr size_t kValueLimit = 1024 * 1024;
+
+std::string Normalized(std::string text) {
+    std::replace_if(
+        text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n' || c == '\t'; }, ' ');
+    return text;
+}
+
+// Windows-1251 for expat, which knows only UTF-8, UTF-16 and Latin-1 by itself.
+int OnUnknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
+    const std::string_view encoding(name);
+    std::string upper(encoding);
+    std::transform(upper.begin(), upper.end(), upper.begin(),
+                   [](char c) { return char(std::toupper(static_cast<unsigned char>(c))); });
+    if (upper != "WINDOWS-1251" && upper != "CP1251") {
+        return XML_STATUS_ERROR;
+    }
+    for (int byte = 0; byte < 256; ++byte) {
+        if (byte < 0x80) {
+            info->map[byte] = byte;
+            continue;
+        }
+        const std::string utf8 = Cp1251ToUtf8(std::string(1, char(byte)));
+        // Decode the one character back to its code point.
+        const auto* u = reinterpret_cast<const unsigned char*>(utf8.data());
+        int codePoint = '?';
+        if (utf8.size() == 2) {
+            codePoint = (u[0] & 0x1F) << 6 | (u[1] & 0x3F);
+        } else if (utf8.size() == 3) {
+            codePoint = (u[0] & 0x0F) << 12 | (u[1] & 0x3F) << 6 | (u[2] & 0x3F);
+        }
+        info->map[byte] = codePoint;
+    }
+    info->data = nullptr;
+    info->convert = nullptr;
+    info->release = nullptr;
+    return XML_STATUS_OK;
+}
+
+}  // namespace
+
+struct SoapResponseReader::Parser {
+    XML_Parser handle;
+    explicit Parser(XML_Parser h) : handle(h) {}
+    ~Parser() { XML_ParserFree(handle); }
+};
+
+struct SoapResponseReader::Open {
+    std::string path;  // empty when the element is not selected by any path
+    bool selected = false;
+    std::set<std::string, std::less<>> childNames;  // names met among the children so far
+    bool kept = false;
+    bool streamed = false;
+    std::string text;
+};
+
+SoapResponseReader::SoapResponseReader(std::vector<std::string> valuePaths)
+    : m_parser(std::make_unique<Parser>(XML_ParserCreate(nullptr))),
+      m_wanted(std::move(valuePaths)) {
+    XML_Parser p = m_parser->handle;
+    XML_SetUserData(p, this);
+    XML_SetElementHandler(p, &SoapResponseReader::onStart, &SoapResponseReader::onEnd);
+    XML_SetCharacterDataHandler(p, &SoapResponseReader::onText);
+    XML_SetStartDoctypeDeclHandler(p, &SoapResponseReader::onDoctype);
+    XML_SetEntityDeclHandler(p, &SoapResponseReader::onEntity);
+    XML_SetUnknownEncodingHandler(p, &OnUnknownEncoding, nullptr);
+    XML_SetParamEntityParsing(p, XML_PARAM_ENTITY_PARSING_NEVER);
+}
+
+SoapResponseReader::~SoapResponseReader() = default;
+
+void SoapResponseReader::streamValue(std::string path, TextSink sink) {
+    m_streamPath = std::move(path);
+    m_streamSink = std::move(sink);
+}
+
+void SoapResponseReader::onStart(void* self, const char* name, const char**) {
+    auto* reader = static_cast<SoapResponseReader*>(self);
+    Open element;
+    if (reader->m_open.empty()) {
+        element.selected = true;  // the document element, whatever its name
+    } else {
+        Open& parent = reader->m_open.back();
+        const bool first = parent.childNames.insert(name).second;
+        if (parent.selected && first) {
+            element.selected = true;
+            element.path = parent.path.empty() ? std::string(name) : parent.path + "/" + name;
+            element.kept = std::find(reader->m_wanted.begin(), reader->m_wanted.end(),
+                                     element.path) != reader->m_wanted.end();
+            element.streamed = reader->m_streamSink && !reader->m_streamComplete &&
+                               element.path == reader->m_streamPath;
+        }
+    }
+    reader->m_open.push_back(std::move(element));
+}
+
+void SoapResponseReader::onEnd(void* self, const char*) {
+    auto* reader = static_cast<SoapResponseReader*>(self);
+    Open& element = reader->m_open.back();
+    if (element.kept) {
+        reader->m_values.emplace(element.path, Normalized(std::move(element.text)));
+    }
+    if (element.streamed) {
+        reader->m_streamComplete = true;
+    }
+    reader->m_open.pop_back();
+}
+
+void SoapResponseReader::onText(void* self, const char* text, int length) {
+    auto* reader = static_cast<SoapResponseReader*>(self);
+    const std::string_view piece(text, size_t(length));
+    // The text of an element includes that of its descendants.
+    for (Open& element : reader->m_open) {
+        if (element.streamed) {
+            try {
+                reader->m_streamSink(piece);
+            } catch (...) {
+                reader->m_sinkFailure = std::current_exception();
+                reader->stop("");
+                return;
+            }
+        } else if (element.kept && element.text.size() < kValueLimit) {
+            element.text.append(piece.substr(0, kValueLimit - element.text.size()));
+        }
+    }
+}
+
+void SoapResponseReader::onDoctype(void* self, const char*, const char*, const char*, int) {
+    static_cast<SoapResponseReader*>(self)->stop("в ответе есть объявление типа документа");
+}
+
+void SoapResponseReader::onEntity(void* self, const char*, int, const char*, int, const char*,
+                                  const char*, const char*, const char*) {
+    static_cast<SoapResponseReader*>(self)->stop("в ответе объявлена сущность");
+}
+
+void SoapResponseReader::stop(const std::string& reason) {
+    if (!reason.empty() && m_malformed.empty()) {
+        m_malformed = reason;
+    }
+    m_stopped = true;
+    XML_StopParser(m_parser->handle, XML_FALSE);
+}
+
+void SoapResponseReader::parse(const char* data, size_t size, bool last) {
+    if (m_stopped) {
+        return;
+    }
+    // expat takes int lengths.
+    constexpr size_t kStep = 1 << 30;
+    do {
+        const size_t n = std::min(size, kStep);
+        const bool final = last && n == size;
+        if (XML_Parse(m_parser->handle, data, int(n), final) == XML_STATUS_ERROR) {
+            if (!m_stopped) {
+                XML_Parser p = m_parser->handle;
+                stop(std::string(XML_ErrorString(XML_GetErrorCode(p))) + ", строка " +
+                     std::to_string(XML_GetCurrentLineNumber(p)) + ", позиция " +
+                     std::to_string(XML_GetCurrentColumnNumber(p)));
+            }
+            break;
+        }
+        data += n;
+        size -= n;
+    } while (size > 0);
+    if (m_sinkFailure) {
+        std::rethrow_exception(std::exchange(m_sinkFailure, nullptr));
+    }
+}
+
+void SoapResponseReader::feed(std::string_view piece) {
+    parse(piece.data(), piece.size(), false);
+}
+
+void SoapResponseReader::finish() {
+    parse("", 0, true);
+}
+
+std::optional<std::string> SoapResponseReader::value(std::string_view path) const {
+    const auto found = m_values.find(path);
+    if (found == m_values.end()) {
+        return std::nullopt;
+    }
+    return found->second;
+}
+
+std::string SoapResponseReader::require(std::string_view path) const {
+    if (auto found = value(path)) {
+        return *found;
+    }
+    std::string message = "В ответе сервера нет элемента " + std::string(path);
+    if (!m_malformed.empty()) {
+        message += " (ответ искажен: " + m_malformed + ")";
+    }
+    throw MissingElementError(message);
+}
+
+std::string ResponseValue(std::string_view document, std::string_view path) {
+    SoapResponseReader reader({std::string(path)});
+    reader.feed(document);
+    reader.finish();
+    return reader.require(path);
+}
+
+}  // namespace vardex
