@@ -38,7 +38,7 @@ int OnUnknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
         const std::string utf8 = Cp1251ToUtf8(std::string(1, char(byte)));
         // Decode the one character back to its code point.
         const auto* u = reinterpret_cast<const unsigned char*>(utf8.data());
-        int codePoint = '?';
+        int codePoint = 0xFFFD;  // a byte Windows-1251 leaves undefined
         if (utf8.size() == 2) {
             codePoint = (u[0] & 0x1F) << 6 | (u[1] & 0x3F);
         } else if (utf8.size() == 3) {

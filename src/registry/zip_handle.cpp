@@ -21,7 +21,10 @@ struct FileCloser {
 
 ZipArchive OpenZipInMemory(std::string_view data) {
     zip_error_t error;
-    zip_error_init(&error);
+    zip_error_init_with_code(&error, ZIP_ER_NOZIP);
+    if (data.empty()) {
+        ThrowZipError(error);  // libzip would take it for an empty archive
+    }
     zip_source_t* source = zip_source_buffer_create(data.data(), data.size(), 0, &error);
     if (!source) {
         ThrowZipError(error);
