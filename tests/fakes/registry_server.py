@@ -145,6 +145,12 @@ def unescape_value(text, name):
 
 
 def check_request_document(data):
+    if not data.isascii():
+        try:
+            data.decode("utf-8")
+            raise CheckFailed("request document is UTF-8, not Windows-1251")
+        except UnicodeDecodeError:
+            pass  # Cyrillic in Windows-1251 is never valid UTF-8
     try:
         text = data.decode("cp1251")
     except UnicodeDecodeError as error:
@@ -472,10 +478,10 @@ class Handler(BaseHTTPRequestHandler):
 
     def check_request_line(self, args):
         paths = [ENDPOINT, TEST_ENDPOINT] + ([MOVED_ENDPOINT] if args.redirect else [])
-        expected = ["POST %s HTTP/1.0\r\n" % p for p in paths]
+        expected = "POST %s HTTP/1.0\r\n" % (self.path if self.path in paths else ENDPOINT)
         got = self.raw_requestline.decode("latin-1")
-        if got not in expected:
-            raise CheckFailed("request line: expected %r, got %r" % (expected[0], got))
+        if got != expected:
+            raise CheckFailed("request line: expected %r, got %r" % (expected, got))
 
     def check_headers(self, state, body):
         lines = self.raw_headers.split(b"\r\n")
@@ -575,8 +581,9 @@ class Handler(BaseHTTPRequestHandler):
             time.sleep(RESET_DELAY)
             self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER,
                                        struct.pack("ii", 1, 0))
+            # The reader holds the descriptor open too; with both gone it closes, and
+            # the zero linger turns the close into a reset.
             self.rfile.close()
-            self.wfile.close()
             self.connection.close()
         self.close_connection = True
 
