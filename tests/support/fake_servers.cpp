@@ -94,4 +94,19 @@ std::string FakeFtpServer::commands() const {
     return ReadIfExists(m_log);
 }
 
+FakeProxyServer::FakeProxyServer(const std::string& logPath, const std::string& user,
+                                 const std::string& password)
+    : m_log(logPath) {
+    std::vector<std::string> argv = {kSystemPython, FakeServerScript("proxy_server.py"), "--log",
+                                     logPath};
+    if (!user.empty()) {
+        argv.insert(argv.end(), {"--user", user, "--password", password});
+    }
+    m_process = std::make_unique<ServerProcess>(argv, logPath + ".stderr");
+}
+
+std::string FakeProxyServer::log() const {
+    return ReadIfExists(m_log);
+}
+
 }  // namespace vardex::test

@@ -63,4 +63,19 @@ private:
     std::unique_ptr<ServerProcess> m_process;
 };
 
+// tests/fakes/proxy_server.py: a real tinyproxy on loopback, with Basic authentication
+// when a user is given.
+class FakeProxyServer {
+public:
+    explicit FakeProxyServer(const std::string& logPath, const std::string& user = "",
+                             const std::string& password = "");
+    int port() const { return m_process->port(); }
+    // tinyproxy's log: a line for every request it took.
+    std::string log() const;
+
+private:
+    std::string m_log;
+    std::unique_ptr<ServerProcess> m_process;
+};
+
 }  // namespace vardex::test
