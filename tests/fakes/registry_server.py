@@ -433,7 +433,7 @@ class Handler(BaseHTTPRequestHandler):
         body = self.read_body()
         pieces["body"] = body
         try:
-            answer = self.checked_answer(state, number, body, pieces)
+            answer = self.checked_answer(state, body, pieces)
             pieces["ok"] = "1"
         except CheckFailed as error:
             pieces["error"] = str(error)
@@ -452,7 +452,7 @@ class Handler(BaseHTTPRequestHandler):
             return b""
         return self.rfile.read(int(length))
 
-    def checked_answer(self, state, number, body, pieces):
+    def checked_answer(self, state, body, pieces):
         args = state.args
         operation = detect_operation(body)
         pieces["operation"] = operation
@@ -468,7 +468,7 @@ class Handler(BaseHTTPRequestHandler):
         if args.redirect and self.path != MOVED_ENDPOINT:
             return redirect_answer(args, self.server.server_port)
         if operation == "sendRequest":
-            return self.send_request_answer(state, number, values, pieces)
+            return self.send_request_answer(state, values, pieces)
         if operation == "getResult":
             pieces["code"] = values["code"]
             pieces["injected"] = state.injected_failure(operation)
@@ -504,15 +504,13 @@ class Handler(BaseHTTPRequestHandler):
         if cookies != wanted:
             raise CheckFailed("cookie: expected %r, got %r" % (wanted, cookies))
 
-    def send_request_answer(self, state, number, values, pieces):
+    def send_request_answer(self, state, values, pieces):
         args = state.args
         request = decode_base64(values["requestFile"], "requestFile")
         signature = decode_base64(values["signatureFile"], "signatureFile")
         pieces["dump_format_version"] = values["dumpFormatVersion"]
         pieces["request_file"] = request
         pieces["signature_file"] = signature
-        fields = check_request_document(request)
-        pieces.update(fields)
         with tempfile.TemporaryDirectory(prefix="registry-fake-") as folder:
             write_file(folder, "request", request)
             write_file(folder, "request.p7s", signature)
@@ -520,6 +518,8 @@ class Handler(BaseHTTPRequestHandler):
                                                 os.path.join(folder, "request.p7s"))
         pieces["signature_verified"] = "1" if verified else "0"
         pieces["openssl_output"] = output
+        fields = check_request_document(request)
+        pieces.update(fields)
         if values["dumpFormatVersion"] != args.request_format:
             raise CheckFailed("dumpFormatVersion: expected %r, got %r" % (
                 args.request_format, values["dumpFormatVersion"]))
@@ -639,11 +639,14 @@ def log(text):
 def parse_args(argv=None):
     parser = argparse.ArgumentParser(
         description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter,
-        epilog="Files of DIR/reqN/: operation, ok (1/0), error, status (HTTP status sent), "
-               "injected (failure mode), path, request_line, headers, cookie, body; for "
-               "sendRequest also request_file, signature_file, request_document (UTF-8), "
-               "operator_name, inn, ogrn, email, request_time, dump_format_version, "
-               "signature_verified (1/0), openssl_output; for getResult code.")
+        epilog="Files of DIR/reqN/: operation, ok (1/0, written last), error (the failed\n"
+               "check), status (HTTP status sent), injected (--fail mode used), path,\n"
+               "request_line, headers, cookie, body; for sendRequest also request_file,\n"
+               "signature_file, request_document (UTF-8), operator_name, inn, ogrn, email,\n"
+               "request_time, dump_format_version, signature_verified (1/0),\n"
+               "openssl_output; for getResult code.\n\n"
+               "A --fail mode that sends part of an answer stops after its first child\n"
+               "element, or halfway through registerZipArchive.")
     net = parser.add_argument_group("listening")
     net.add_argument("--port", type=int, default=0, help="0 (default): any free port")
     net.add_argument("--tls-cert", metavar="PEM", help="serve HTTPS with this certificate")
@@ -656,28 +659,34 @@ def parse_args(argv=None):
     net.add_argument("--redirect", type=int, choices=(301, 302, 307, 308),
                      help="answer every POST to the endpoint with this redirect to "
                           + MOVED_ENDPOINT + ", which is served like the endpoint")
-    net.add_argument("--openssl-conf", metavar="FILE", default=os.path.join(HERE, "..", "crypto", "data",
-                                                            "gost_openssl.cnf"),
+    net.add_argument("--openssl-conf", metavar="FILE",
+                     default=os.path.join(HERE, "..", "crypto", "data", "gost_openssl.cnf"),
                      help="OPENSSL_CONF for checking signatures (default: the tests' one)")
     net.add_argument("--request-format", metavar="TEXT", default="2.1",
                      help="dumpFormatVersion expected in sendRequest (%(default)s)")
 
     answers = parser.add_argument_group("answers")
-    answers.add_argument("--dump-date", metavar="TEXT", help="lastDumpDate, verbatim (default: now, in ms)")
-    answers.add_argument("--dump-date-urgently", metavar="TEXT", help="lastDumpDateUrgently (default: "
-                                                      "--dump-date)")
-    answers.add_argument("--doc-version", metavar="TEXT", default="4.12", help="docVersion (%(default)s)")
+    answers.add_argument("--dump-date", metavar="TEXT",
+                         help="lastDumpDate (default: now, in ms since 1970)")
+    answers.add_argument("--dump-date-urgently", metavar="TEXT",
+                         help="lastDumpDateUrgently (default: --dump-date)")
+    answers.add_argument("--doc-version", metavar="TEXT", default="4.12",
+                         help="docVersion (%(default)s)")
     answers.add_argument("--code", metavar="TEXT", default=secrets.token_hex(16),
                          help="the request code sendRequest hands out (default: random)")
-    answers.add_argument("--send-result", metavar="TEXT", default="true", help="sendRequest's result")
-    answers.add_argument("--send-comment", metavar="TEXT", default="", help="sendRequest's resultComment")
+    answers.add_argument("--send-result", metavar="TEXT", default="true",
+                         help="sendRequest's result; the code goes with it when it is true")
+    answers.add_argument("--send-comment", metavar="TEXT", default="",
+                         help="sendRequest's resultComment (empty)")
     answers.add_argument("--operator-name", metavar="TEXT", default="Тестовый оператор",
                          help="getResult's operatorName until a sendRequest names one")
     answers.add_argument("--inn", metavar="TEXT", default="7712345678",
                          help="getResult's inn until a sendRequest names one")
     answers.add_argument("--not-ready", type=int, default=0, metavar="N",
-                         help="the first N getResult answers say: not ready yet")
-    answers.add_argument("--not-ready-comment", metavar="TEXT", default="Запрос обрабатывается")
+                         help="the first N getResult answers to the right code say: not "
+                              "ready yet (answers spoilt by --fail count too)")
+    answers.add_argument("--not-ready-comment", metavar="TEXT", default="Запрос обрабатывается",
+                         help="resultComment of those answers (%(default)s)")
     answers.add_argument("--result-text", metavar="TEXT", default="true",
                          help="getResult's result when the archive is ready")
     answers.add_argument("--archive", metavar="ZIP", help="the archive getResult hands out")
@@ -687,9 +696,11 @@ def parse_args(argv=None):
     answers.add_argument("--b64-line", type=int, default=76, metavar="N",
                          help="Base64 characters a line in registerZipArchive; 0: one line")
     answers.add_argument("--crlf", action="store_true", help="CR LF line breaks in the Base64")
-    answers.add_argument("--prefix", metavar="P", default="SOAP-ENV", help="envelope prefix")
+    answers.add_argument("--prefix", metavar="P", default="SOAP-ENV",
+                         help="prefix of the envelope namespace (%(default)s)")
     answers.add_argument("--ns-prefix", metavar="P", default="ns1",
-                         help="prefix of the service namespace; empty: default namespace")
+                         help="prefix of the service namespace (%(default)s); empty: a "
+                              "default namespace on the response element")
     answers.add_argument("--extra-elements", action="store_true",
                          help="add unknown elements before and between the known ones")
     answers.add_argument("--fail", type=FailRule, action="append", default=[],
@@ -699,7 +710,9 @@ def parse_args(argv=None):
                               "the answer, then TCP RST), stall (part, then silence for "
                               "--stall-seconds), cut (Content-Length of the whole, part "
                               "sent, normal close), malformed (XML broken in the middle), "
-                              "empty (200 with an empty body). Repeatable")
+                              "empty (200 with an empty body). Repeatable; the first rule "
+                              "with answers left wins. Requests failing a check and "
+                              "redirects are never spoilt")
     answers.add_argument("--stall-seconds", type=float, default=3600, metavar="S",
                          help="how long a stalled answer stays silent (%(default)s)")
     args = parser.parse_args(argv)
