@@ -214,6 +214,7 @@ class Answer:
         self.status = status
         self.parts = parts
         self.content_type = content_type
+        self.extra_headers = []
         self.length = sum(len(p) if isinstance(p, bytes) else p.length for p in parts)
         self.cut = self.length // 2 if cut is None else cut
 
@@ -560,7 +561,7 @@ class Handler(BaseHTTPRequestHandler):
                  "Content-Type: %s" % answer.content_type,
                  "Content-Length: %d" % length,
                  "Connection: close"]
-        lines += getattr(answer, "extra_headers", [])
+        lines += answer.extra_headers
         cookie = self.server.state.cookie_header()
         if cookie:
             lines.append("Set-Cookie: %s" % cookie)
