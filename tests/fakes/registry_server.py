@@ -489,9 +489,10 @@ class Handler(BaseHTTPRequestHandler):
         if not self.raw_headers.endswith(b"\r\n\r\n") or b"\n" in b"".join(lines):
             raise CheckFailed("header lines must end with CR LF: %r" % self.raw_headers)
         got = [line.decode("latin-1") for line in lines[:-2]]
-        cookies = [line for line in got if line.lower().startswith("cookie:")]
+        cookies = [line for line in got if header_name(line) == "cookie"]
         self.check_cookie(state, cookies)
-        got = [line for line in got if not line.lower().startswith("cookie:")]
+        allowed = [name.lower() for name in state.args.allow_header] + ["cookie"]
+        got = [line for line in got if header_name(line) not in allowed]
         expected = ["%s: %s" % (name, value if value is not None else len(body))
                     for name, value in EXPECTED_HEADERS]
         if got != expected:
@@ -592,6 +593,10 @@ class Handler(BaseHTTPRequestHandler):
         log(format % args)
 
 
+def header_name(line):
+    return line.split(":", 1)[0].strip().lower()
+
+
 def detect_operation(body):
     found = re.search(rb"<(getLastDumpDateEx|getLastDumpDate|sendRequest|getResult)[\s/>]", body)
     return found.group(1).decode() if found else ""
@@ -657,6 +662,9 @@ def parse_args(argv=None):
                      help="host part of the service namespace (%(default)s)")
     net.add_argument("--cookie", metavar="NAME=VALUE",
                      help="set by the first answer; every later request must send it back")
+    net.add_argument("--allow-header", action="append", default=[], metavar="NAME",
+                     help="let this header through besides the expected ones, anywhere "
+                          "(repeatable); behind a proxy: Host, Connection, Via")
     net.add_argument("--redirect", type=int, choices=(301, 302, 307, 308),
                      help="answer every POST to the endpoint with this redirect to "
                           + MOVED_ENDPOINT + ", which is served like the endpoint")
