@@ -57,12 +57,8 @@ def main():
         print("tinyproxy did not start", file=sys.stderr)
         return 1
 
-    def stop(*_):
-        proxy.terminate()
-        proxy.wait()
-        sys.exit(0)
-
-    signal.signal(signal.SIGTERM, stop)
+    # The main thread waits for tinyproxy; ending tinyproxy ends that wait.
+    signal.signal(signal.SIGTERM, lambda *_: proxy.terminate())
     print(port, flush=True)
     proxy.wait()
     return 0

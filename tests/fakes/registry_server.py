@@ -491,7 +491,8 @@ class Handler(BaseHTTPRequestHandler):
         got = [line.decode("latin-1") for line in lines[:-2]]
         cookies = [line for line in got if header_name(line) == "cookie"]
         self.check_cookie(state, cookies)
-        allowed = [name.lower() for name in state.args.allow_header] + ["cookie"]
+        # Every HTTP client names the host it connects to.
+        allowed = [name.lower() for name in state.args.allow_header] + ["cookie", "host"]
         got = [line for line in got if header_name(line) not in allowed]
         expected = ["%s: %s" % (name, value if value is not None else len(body))
                     for name, value in EXPECTED_HEADERS]
@@ -664,7 +665,7 @@ def parse_args(argv=None):
                      help="set by the first answer; every later request must send it back")
     net.add_argument("--allow-header", action="append", default=[], metavar="NAME",
                      help="let this header through besides the expected ones, anywhere "
-                          "(repeatable); behind a proxy: Host, Connection, Via")
+                          "(repeatable; Host always passes); behind a proxy: Connection, Via")
     net.add_argument("--redirect", type=int, choices=(301, 302, 307, 308),
                      help="answer every POST to the endpoint with this redirect to "
                           + MOVED_ENDPOINT + ", which is served like the endpoint")

@@ -1,0 +1,272 @@
+#include "exchange/result_poll.h"
+
+#include "common/date_time.h"
+#include "common/files.h"
+#include "exchange_fixture.h"
+#include "registry/dump_header.h"
+#include "settings/settings_keys.h"
+#include "settings/stored_password.h"
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+
+namespace vardex {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ExchangeTest;
+using Kind = PollOutcome::Kind;
+
+constexpr const char* kCode = "0123456789abcdef";
+constexpr const char* kUpdateTime = "2026-12-12T10:00:00+03:00";
+
+class ResultPoll : public ExchangeTest {
+protected:
+    ResultPoll() {
+        archive = dir.file("served.zip");
+        test::MakeRegistryArchive(archive, 300, kUpdateTime);
+        folder = dir.file("registry/slot1");
+        settings.set(std::string(keys::ReestrDir) + "1", folder);
+        settings.set(keys::LastCode, kCode);
+        settings.set(keys::ReqData, "0");
+        settings.set(keys::Alive, "0");
+    }
+
+    void serve(std::vector<std::string> args = {}) {
+        args.insert(args.end(), {"--code", kCode, "--archive", archive});
+        startService(args);
+    }
+
+    PollOutcome poll(const PollRequest& request = {}) { return PollForResult(context, request); }
+
+    // Every file of the slot folder, hidden ones included.
+    std::vector<std::string> folderFiles() const {
+        std::vector<std::string> names;
+        if (fs::exists(folder)) {
+            for (const auto& entry : fs::directory_iterator(folder)) {
+                names.push_back(entry.path().filename().string());
+            }
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::string archive;
+    std::string folder;
+};
+
+TEST_F(ResultPoll, SavesTheArchiveUnderThePresentTimeAndReportsIt) {
+    serve({"--not-ready", "1", "--not-ready-comment", "Запрос обрабатывается"});
+    settings.set(keys::Alive, "1");
+
+    PollOutcome outcome = poll();
+    EXPECT_EQ(outcome.kind, Kind::NotReady);
+    EXPECT_EQ(outcome.comment, "Запрос обрабатывается");
+    EXPECT_TRUE(logged("Реестр не получен по причине: Запрос обрабатывается"));
+    EXPECT_EQ(folderFiles(), std::vector<std::string>{});
+
+    outcome = poll();
+    ASSERT_EQ(outcome.kind, Kind::ArchiveSaved) << outcome.message;
+    EXPECT_EQ(service->piece(2, "code"), kCode);
+    const std::string path = folder + "/R_20270115120000.zip";
+    EXPECT_EQ(outcome.archivePath, path);
+    EXPECT_EQ(ReadFileData(path), ReadFileData(archive));
+    EXPECT_EQ(folderFiles(), std::vector<std::string>{"R_20270115120000.zip"});
+    EXPECT_EQ(ChangeNote(outcome), "");
+
+    ForwardArchive(context, outcome);
+    EXPECT_TRUE(logged("Реестр получен и сохранен в файле " + path));
+    ASSERT_EQ(mailCount(), 1);
+    EXPECT_EQ(smtp.piece(1, "subject"), "Результат успешно получен и сохранен");
+    EXPECT_EQ(smtp.piece(1, "body"), "Результат получен, сохранен в файле " + path);
+    EXPECT_TRUE(logged("На email noc@operator.ru отправлено сообщение об успешном результате"));
+}
+
+TEST_F(ResultPoll, TellsWhetherTheRegistryChangedSinceTheNewestArchive) {
+    const struct {
+        std::string previousUpdateTime;
+        std::string note;
+    } cases[] = {
+        {kUpdateTime, ". Со времени последней загрузки реестр НЕ изменился."},
+        {"2026-12-11T10:00:00+03:00", ". Со времени последней загрузки реестр изменился."},
+    };
+    serve();
+    settings.set(keys::Alive, "1");
+    int minute = 0;
+    for (const auto& c : cases) {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        const std::string older = folder + "/R_20270101000000.zip";
+        test::MakeRegistryArchive(older, 3, c.previousUpdateTime);
+        test::SetLastWriteTime(older, MakeLocal(2027, 1, 1));
+        clock.clock().set(MakeLocal(2027, 1, 15, 12, ++minute, 0));
+
+        const PollOutcome outcome = poll();
+        ASSERT_EQ(outcome.kind, Kind::ArchiveSaved) << outcome.message;
+        EXPECT_EQ(outcome.previousMarker, c.previousUpdateTime);
+        EXPECT_EQ(ChangeNote(outcome), c.note);
+        ForwardArchive(context, outcome);
+        EXPECT_TRUE(logged("Реестр получен и сохранен в файле " + outcome.archivePath + c.note));
+        EXPECT_EQ(smtp.piece(mailCount(), "body"),
+                  "Результат получен, сохранен в файле " + outcome.archivePath + c.note);
+    }
+}
+
+TEST_F(ResultPoll, NamesTheArchiveAfterTheDumpDateWhenDatesAreChecked) {
+    serve();
+    settings.set(keys::ReqData, "1");
+    const struct {
+        std::string lastDate;
+        bool dumpDateKnown;
+        std::string name;
+        bool namedAfterNow;
+    } cases[] = {
+        // 2026-12-12 07:00:01 UTC is 10:00:01 in Moscow; the odd second is rounded down.
+        {"1797058801", true, "R_20261212100000.zip", false},
+        {"1797058802", true, "R_20261212100002.zip", false},
+        // This cycle's date query failed: LASTDATE names an earlier unloading.
+        {"1797058802", false, "R_20270115120000.zip", true},
+        {"", true, "R_20270115120000.zip", true},
+        {"not a number", true, "R_20270115120000.zip", true},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(folder);
+        settings.set(keys::LastDate, c.lastDate);
+        const PollOutcome outcome = poll({.slot = 1, .dumpDateKnown = c.dumpDateKnown});
+        ASSERT_EQ(outcome.kind, Kind::ArchiveSaved) << outcome.message;
+        EXPECT_EQ(outcome.archivePath, folder + "/" + c.name) << c.lastDate;
+        EXPECT_EQ(outcome.namedAfterNow, c.namedAfterNow) << c.lastDate;
+        EXPECT_EQ(outcome.previousMarker, "");
+    }
+    const PollOutcome unknown = poll({.slot = 1, .dumpDateKnown = false});
+    ForwardArchive(context, unknown);
+    EXPECT_TRUE(logged("Реестр получен и сохранен в файле " + unknown.archivePath +
+                       " (дата выгрузки неизвестна, файл назван по текущему времени)"));
+}
+
+TEST_F(ResultPoll, AFailedAnswerLeavesNoArchiveAndTouchesNoneOfTheOldOnes) {
+    fs::create_directories(folder);
+    const std::string older = folder + "/R_20270101000000.zip";
+    test::MakeRegistryArchive(older, 3, "old");
+    const std::string olderBytes = ReadFileData(older);
+    const std::vector<std::vector<std::string>> failures = {
+        {"--fail", "getResult:fault500"},
+        {"--fail", "getResult:reset"},
+        {"--fail", "getResult:cut"},
+        {"--fail", "getResult:stall", "--stall-seconds", "10"},
+        {"--fail", "getResult:malformed"},
+        {"--fail", "getResult:empty"},
+        {"--prefix", "S"},
+    };
+    for (const auto& args : failures) {
+        serve(args);
+        const PollOutcome outcome = poll();
+        EXPECT_EQ(outcome.kind, Kind::Failed) << args[1];
+        EXPECT_FALSE(outcome.message.empty());
+        EXPECT_EQ(folderFiles(), std::vector<std::string>{"R_20270101000000.zip"}) << args[1];
+        EXPECT_EQ(ReadFileData(older), olderBytes);
+    }
+    const auto lines = loggedStartingWith(std::string("Ошибка при запросе результата по коду ") +
+                                          kCode + " по причине:");
+    ASSERT_EQ(lines.size(), failures.size());
+    EXPECT_EQ(mailCount(), 0);  // only a poll that gives up mails, and that is the caller's
+}
+
+TEST_F(ResultPoll, AnArchiveThatIsNoZipIsAFailure) {
+    archive = dir.write("broken.zip", "PK\x03\x04 this is not really an archive");
+    serve();
+    const PollOutcome outcome = poll();
+    EXPECT_EQ(outcome.kind, Kind::Failed);
+    EXPECT_NE(outcome.message.find("поврежден"), std::string::npos) << outcome.message;
+    EXPECT_EQ(folderFiles(), std::vector<std::string>{});
+}
+
+TEST_F(ResultPoll, AFullDiskLeavesNoPartOfTheArchive) {
+    const std::string big = dir.file("big.zip");
+    test::MakeRegistryArchive(big, 20000);
+    archive = big;
+    serve();
+    fs::create_directories(folder);
+    // Writes beyond the limit fail with EFBIG instead of killing the process.
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit limited = old;
+    limited.rlim_cur = 256 * 1024;
+    ASSERT_LT(limited.rlim_cur, fs::file_size(big));
+    setrlimit(RLIMIT_FSIZE, &limited);
+    const PollOutcome outcome = poll();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_EQ(outcome.kind, Kind::Failed);
+    EXPECT_EQ(folderFiles(), std::vector<std::string>{});
+}
+
+TEST_F(ResultPoll, AFolderThatCannotBeMadeIsAPollFailure) {
+    const std::string file = dir.write("plain-file", "x");
+    settings.set(std::string(keys::ReestrDir) + "1", file + "/registry");
+    serve();
+    const PollOutcome outcome = poll();
+    EXPECT_EQ(outcome.kind, Kind::Failed);
+    EXPECT_EQ(loggedStartingWith("Ошибка при запросе результата по коду ").size(), 1u);
+}
+
+TEST_F(ResultPoll, AnythingButFalseCountsAsTheArchiveAndUnknownElementsDoNotMatter) {
+    serve({"--result-text", "TRUE", "--extra-elements", "--b64-line", "64", "--crlf"});
+    const PollOutcome outcome = poll();
+    ASSERT_EQ(outcome.kind, Kind::ArchiveSaved) << outcome.message;
+    EXPECT_EQ(ReadFileData(outcome.archivePath), ReadFileData(archive));
+    EXPECT_EQ(ReadDumpUpdateTime(outcome.archivePath), kUpdateTime);
+}
+
+TEST_F(ResultPoll, ForwardsTheArchiveByMailAndFtp) {
+    test::TempDir ftpRoot;
+    test::FakeFtpServer ftp(ftpRoot.path(), dir.file("ftp.log"), "registry", "ftp-secret");
+    settings.set(keys::MailRstr, "archive@operator.ru");
+    settings.set(keys::FtpServer, "127.0.0.1");
+    settings.set(keys::FtpPort, std::to_string(ftp.port()));
+    settings.set(keys::FtpUserName, "registry");
+    settings.set(keys::FtpPassword, "wrong");  // not even stored encoded: the login fails
+    serve();
+    const PollOutcome outcome = poll();
+    ASSERT_EQ(outcome.kind, Kind::ArchiveSaved) << outcome.message;
+    ForwardArchive(context, outcome);
+    const std::string& path = outcome.archivePath;
+
+    ASSERT_EQ(mailCount(), 1);
+    EXPECT_EQ(smtp.piece(1, "subject"), "Реестр Роскомнадзора");
+    EXPECT_EQ(smtp.piece(1, "envelope_to"), "archive@operator.ru");
+    EXPECT_EQ(smtp.piece(1, "body"), "Реестр Роскомнадзора " + path);
+    EXPECT_EQ(smtp.piece(1, "attachment_names"), "R_20270115120000.zip");
+    EXPECT_EQ(smtp.piece(1, "attachments/0"), ReadFileData(path));
+    EXPECT_TRUE(logged("На email archive@operator.ru отправлено сообщение с реестром " + path));
+    EXPECT_TRUE(logged("По параметрам FTP НЕ был успешно отправлен реестр " + path));
+    EXPECT_FALSE(loggedStartingWith("Причина: ").empty());
+
+    settings.set(keys::FtpPassword, EncodeStoredPassword("ftp-secret"));
+    ForwardArchive(context, outcome);
+    EXPECT_TRUE(logged("По параметрам FTP был успешно отправлен реестр " + path));
+    EXPECT_EQ(ReadFileData(ftpRoot.file("R_20270115120000.zip")), ReadFileData(path));
+}
+
+TEST_F(ResultPoll, GivingUpReportsByMailUnlessErrorMailsAreOff) {
+    ReportArchiveNotReceived(context, "Запрос обрабатывается");
+    ReportPollFailure(context);
+    ASSERT_EQ(mailCount(), 2);
+    EXPECT_EQ(smtp.piece(1, "subject"), "Реестр не получен");
+    EXPECT_EQ(smtp.piece(1, "body"), "Реестр не получен по причине: Запрос обрабатывается");
+    EXPECT_EQ(smtp.piece(2, "subject"), "Ошибка при запросе результата");
+    EXPECT_EQ(smtp.piece(2, "body"), "Ошибка при запросе результата 2027.01.15 12:00:00");
+    EXPECT_TRUE(logged("На email noc@operator.ru отправлено сообщение о неполучении реестра"));
+    EXPECT_TRUE(logged("На email noc@operator.ru отправлено сообщение об ошибке"));
+
+    settings.set(keys::MailErr, "0");
+    ReportArchiveNotReceived(context, "x");
+    ReportPollFailure(context);
+    EXPECT_EQ(mailCount(), 2);
+}
+
+}  // namespace
+}  // namespace vardex
