@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds an optimised tree with the benchmarks and runs them.
+# Builds an optimised tree with the benchmarks and runs them: the micro-benchmarks
+# (arguments go to Google Benchmark), then the end-to-end receipt of a registry archive.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh" "$root/build-bench" -DCMAKE_BUILD_TYPE=Release -DVARDEX_BUILD_BENCH=ON \
     -DVARDEX_BUILD_TESTS=OFF
-exec "$root/build-bench/bench/vardex_bench" "$@"
+"$root/build-bench/bench/vardex_bench" "$@"
+"$root/bench/receive_archive.sh" "$root/build-bench/bench"

@@ -4,6 +4,7 @@
 #include "common/date_time.h"
 #include "delivery/mail_sender.h"
 #include "log/work_log.h"
+#include "settings/settings_keys.h"
 
 #include <cstdio>
 
@@ -18,7 +19,7 @@ std::string NoticeTime() {
 }
 
 bool ErrorMailsWanted(const SettingsStore& settings) {
-    return settings.get("MAILERR") != "0";
+    return settings.get(keys::MailErr) != "0";
 }
 
 std::string FailureText(const std::exception& failure) {
@@ -42,7 +43,7 @@ std::string SendNotice(const SettingsStore& settings, const std::string& recipie
 
 void SendReport(const SettingsStore& settings, const std::string& subject, const std::string& body,
                 const std::string& what, const std::string& failureJoint) {
-    const std::string recipient = settings.get("EMAIL");
+    const std::string recipient = settings.get(keys::Email);
     const std::string error = SendNotice(settings, recipient, subject, body);
     if (error.empty()) {
         WriteWorkLog("На email " + recipient + " отправлено " + what);

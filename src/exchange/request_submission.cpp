@@ -11,6 +11,7 @@
 #include "exchange/soap_envelope.h"
 #include "exchange/soap_response.h"
 #include "log/work_log.h"
+#include "settings/settings_keys.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -69,7 +70,7 @@ std::string MailFailureReport(const SettingsStore& settings, const std::string& 
     const std::string signatureFile = folder + "/vardex_signature_file.txt";
     WriteFileAtomically(requestFile, document, 0600);
     WriteFileAtomically(signatureFile, signature, 0600);
-    const std::string recipient = settings.get("EMAIL");
+    const std::string recipient = settings.get(keys::Email);
     const std::string time = NoticeTime();
     std::string error = SendNotice(settings, recipient, "Ошибка при отправке запроса. Письмо 1",
                                    ReportBody(false, time, message));
@@ -88,7 +89,7 @@ void HandleFailure(ExchangeContext& context, int submitAttempt, const std::excep
     const SettingsStore& settings = context.settings;
     const std::string message = FailureText(failure);
     const std::string hint =
-        settings.get("START_TYPE") == "2" && message.find(kNoKeyErrorCode) != std::string::npos
+        settings.get(keys::StartType) == "2" && message.find(kNoKeyErrorCode) != std::string::npos
             ? ". Одной из возможных причин может быть отсутствие сертификата в хранилище "
               "компьютера."
             : "";
@@ -98,7 +99,7 @@ void HandleFailure(ExchangeContext& context, int submitAttempt, const std::excep
     }
     std::string error;
     if (!hint.empty()) {
-        error = SendNotice(settings, settings.get("EMAIL"), "Ошибка при отправке запроса.",
+        error = SendNotice(settings, settings.get(keys::Email), "Ошибка при отправке запроса.",
                            "Ошибка при отправке запроса " + NoticeTime() + ". " + message + hint);
     } else {
         try {
@@ -107,7 +108,7 @@ void HandleFailure(ExchangeContext& context, int submitAttempt, const std::excep
             error = FailureText(e);
         }
     }
-    const std::string recipient = settings.get("EMAIL");
+    const std::string recipient = settings.get(keys::Email);
     if (error.empty()) {
         WriteWorkLog("На email " + recipient + " отправлено сообщение об ошибке");
     } else {

@@ -14,6 +14,7 @@
 #include "registry/dump_header.h"
 #include "registry/unzip.h"
 #include "schedule/archive_retention.h"
+#include "settings/settings_keys.h"
 
 #include <optional>
 
@@ -25,7 +26,7 @@ constexpr const char* kCommentPath = "SOAP-ENV:Body/ns1:getResultResponse/result
 constexpr const char* kArchivePath = "SOAP-ENV:Body/ns1:getResultResponse/registerZipArchive";
 
 std::string SlotFolder(const SettingsStore& settings, int slot) {
-    const std::string folder = settings.get("REESTRDIR" + std::to_string(slot));
+    const std::string folder = settings.get(std::string(keys::ReestrDir) + std::to_string(slot));
     if (folder.empty()) {
         throw std::runtime_error("Не указана папка для сохранения реестра (REESTRDIR" +
                                  std::to_string(slot) + ")");
@@ -70,7 +71,7 @@ PollOutcome ReceiveArchive(ExchangeContext& context, const PollRequest& request,
     const std::string name =
         ArchiveFileName(settings, request.dumpDateKnown, outcome.namedAfterNow);
     outcome.archivePath = folder + name;
-    outcome.previousMarker = settings.get("REQDATA") == "1" ? "" : PreviousMarker(folder);
+    outcome.previousMarker = settings.get(keys::ReqData) == "1" ? "" : PreviousMarker(folder);
     archive->commit(outcome.archivePath, [](const std::string& path) { CheckZipFile(path); });
     return outcome;
 }
@@ -90,8 +91,8 @@ std::string ArchiveFileName(const SettingsStore& settings, bool dumpDateKnown,
                             bool& namedAfterNow) {
     namedAfterNow = false;
     LocalTime moment = Now();
-    if (settings.get("REQDATA") == "1") {
-        const auto lastDate = ParseInteger(Trim(settings.get("LASTDATE")));
+    if (settings.get(keys::ReqData) == "1") {
+        const auto lastDate = ParseInteger(Trim(settings.get(keys::LastDate)));
         if (dumpDateKnown && lastDate) {
             moment = UnixTimeToLocal(*lastDate);
         } else {
@@ -102,7 +103,7 @@ std::string ArchiveFileName(const SettingsStore& settings, bool dumpDateKnown,
 }
 
 PollOutcome PollForResult(ExchangeContext& context, const PollRequest& request) {
-    const std::string code = context.settings.get("LASTCODE");
+    const std::string code = context.settings.get(keys::LastCode);
     try {
         PollOutcome outcome = ReceiveArchive(context, request, code);
         if (outcome.kind == PollOutcome::Kind::NotReady) {
@@ -138,7 +139,7 @@ void ForwardArchive(ExchangeContext& context, const PollOutcome& saved) {
         saved.namedAfterNow ? " (дата выгрузки неизвестна, файл назван по текущему времени)" : "";
     WriteWorkLog("Реестр получен и сохранен в файле " + path + ChangeNote(saved) + unknownDate);
 
-    const std::string archiveRecipients = settings.get("MAILRSTR");
+    const std::string archiveRecipients = settings.get(keys::MailRstr);
     if (!archiveRecipients.empty()) {
         const std::string error = SendNotice(settings, archiveRecipients, "Реестр Роскомнадзора",
                                              "Реестр Роскомнадзора " + path, {path});
@@ -149,7 +150,7 @@ void ForwardArchive(ExchangeContext& context, const PollOutcome& saved) {
                                " НЕ отправлено сообщение с реестром " + path + ": " + error);
     }
 
-    if (!settings.get("FTPSERVER").empty()) {
+    if (!settings.get(keys::FtpServer).empty()) {
         bool uploaded = false;
         std::string reason;
         try {
@@ -165,7 +166,7 @@ void ForwardArchive(ExchangeContext& context, const PollOutcome& saved) {
         }
     }
 
-    if (settings.get("ALIVE") != "0") {
+    if (settings.get(keys::Alive) != "0") {
         SendReport(settings, "Результат успешно получен и сохранен",
                    "Результат получен, сохранен в файле " + path + ChangeNote(saved),
                    "сообщение об успешном результате", ": ");

@@ -3,6 +3,7 @@
 #include "common/text.h"
 #include "exchange/service_endpoint.h"
 #include "exchange/service_error.h"
+#include "settings/settings_keys.h"
 #include "settings/stored_password.h"
 
 #include <cerrno>
@@ -39,19 +40,19 @@ bool IsSuccess(int status) {
 
 ProxySettings ReadProxySettings(const SettingsStore& settings) {
     ProxySettings proxy;
-    proxy.host = std::string(Trim(settings.get("PROXYSERVER")));
+    proxy.host = std::string(Trim(settings.get(keys::ProxyServer)));
     if (proxy.host.empty()) {
         return proxy;
     }
-    const std::string portText = settings.get("PROXYPORT");
+    const std::string portText = settings.get(keys::ProxyPort);
     const auto port = ParseInteger(Trim(portText));
     if (!port || *port < 1 || *port > 65535) {
         throw std::invalid_argument("Неверный порт прокси-сервера (PROXYPORT): \"" + portText +
                                     "\"");
     }
     proxy.port = long(*port);
-    proxy.user = settings.get("PROXYUSERNAME");
-    proxy.password = DecodeStoredPassword(settings.get("PROXYPASSWORD"));
+    proxy.user = settings.get(keys::ProxyUserName);
+    proxy.password = DecodeStoredPassword(settings.get(keys::ProxyPassword));
     return proxy;
 }
 
