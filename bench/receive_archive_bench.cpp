@@ -38,7 +38,8 @@ int main(int argc, char** argv) {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     if (outcome.kind != PollOutcome::Kind::ArchiveSaved) {
-        std::fprintf(stderr, "no archive: %s%s\n", outcome.message.c_str(), outcome.comment.c_str());
+        std::fprintf(stderr, "no archive: %s%s\n", outcome.message.c_str(),
+                     outcome.comment.c_str());
         return 1;
     }
     std::printf("%s\n%.2f %ld\n", outcome.archivePath.c_str(), seconds, usage.ru_maxrss);

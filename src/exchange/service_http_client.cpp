@@ -71,6 +71,8 @@ ServiceHttpClient::ServiceHttpClient(const Timeouts& timeouts)
     m_session.set(CURLOPT_HEADERDATA, this);
     m_session.set(CURLOPT_WRITEFUNCTION, &ServiceHttpClient::onBody);
     m_session.set(CURLOPT_WRITEDATA, this);
+    // The archive answer runs to hundreds of megabytes: fewer, larger reads.
+    m_session.set(CURLOPT_BUFFERSIZE, 512L * 1024);
 }
 
 ServiceHttpClient::~ServiceHttpClient() = default;

@@ -14,6 +14,8 @@ namespace {
 
 // A hostile answer must not make a kept value grow without bound.
 constexpr size_t kValueLimit = 1024 * 1024;
+// expat hands text over line by line; the streamed text goes on in larger pieces.
+constexpr size_t kStreamPiece = 256 * 1024;
 
 std::string Normalized(std::string text) {
     std::replace_if(
@@ -116,6 +118,9 @@ void SoapResponseReader::onEnd(void* self, const char*) {
         reader->m_values.emplace(element.path, Normalized(std::move(element.text)));
     }
     if (element.streamed) {
+        if (!reader->flushStream()) {
+            return;
+        }
         reader->m_streamComplete = true;
     }
     reader->m_open.pop_back();
@@ -127,16 +132,25 @@ void SoapResponseReader::onText(void* self, const char* text, int length) {
     // The text of an element includes that of its descendants.
     for (Open& element : reader->m_open) {
         if (element.streamed) {
-            try {
-                reader->m_streamSink(piece);
-            } catch (...) {
-                reader->m_sinkFailure = std::current_exception();
-                reader->stop("");
+            reader->m_streamBuffer.append(piece);
+            if (reader->m_streamBuffer.size() >= kStreamPiece && !reader->flushStream()) {
                 return;
             }
         } else if (element.kept && element.text.size() < kValueLimit) {
             element.text.append(piece.substr(0, kValueLimit - element.text.size()));
         }
+    }
+}
+
+bool SoapResponseReader::flushStream() {
+    try {
+        m_streamSink(m_streamBuffer);
+        m_streamBuffer.clear();
+        return true;
+    } catch (...) {
+        m_sinkFailure = std::current_exception();
+        stop("");
+        return false;
     }
 }
 

@@ -57,6 +57,9 @@ private:
     static void onEntity(void* self, const char*, int, const char*, int, const char*, const char*,
                          const char*, const char*);
     void stop(const std::string& reason);
+    // Hands the buffered text of the streamed element to its sink; false when the sink
+    // failed, which stops the reading.
+    bool flushStream();
     void parse(const char* data, size_t size, bool last);
 
     struct Parser;
@@ -64,6 +67,7 @@ private:
     std::vector<std::string> m_wanted;
     std::string m_streamPath;
     TextSink m_streamSink;
+    std::string m_streamBuffer;
     bool m_streamComplete = false;
     std::vector<Open> m_open;
     std::map<std::string, std::string, std::less<>> m_values;

@@ -227,12 +227,33 @@ class Answer:
 
 
 class ArchivePart:
-    def __init__(self, path, line, eol):
-        self.path, self.line, self.eol = path, line, eol
-        self.length = base64_length(os.path.getsize(path), line, eol)
+    """The archive's Base64 text, encoded once at start into a file beside a temporary
+    copy (see encode_archive) and sent from there in large blocks, so that the fake keeps
+    up with a client reading hundreds of megabytes."""
+
+    def __init__(self, encoded_path):
+        self.path = encoded_path
+        self.length = os.path.getsize(encoded_path)
 
     def chunks(self):
-        return base64_chunks(self.path, self.line, self.eol)
+        with open(self.path, "rb") as f:
+            while True:
+                block = f.read(1 << 20)
+                if not block:
+                    return
+                yield block
+
+
+def encode_archive(args, folder):
+    """Writes the Base64 text of the archive, laid out as the options say, into folder."""
+    path = os.path.join(folder, "registry.b64")
+    eol = b"\r\n" if args.crlf else b"\n"
+    with open(path, "wb") as out:
+        for chunk in base64_chunks(args.archive, args.b64_line, eol):
+            out.write(chunk)
+    if os.path.getsize(path) != base64_length(os.path.getsize(args.archive), args.b64_line, eol):
+        sys.exit("the archive's Base64 text came out with the wrong length")
+    return path
 
 
 EXTRA = ('<extraInfo kind="unknown" xmlns:x="urn:example:extra"><x:nested a="1" b=\'2\'>'
@@ -280,7 +301,7 @@ def archive_answer(args, children_before, children_after):
     after, _ = children_xml(children_after, False)
     if args.extra_elements:
         after = b'<unknownAfterArchive a="1">x</unknownAfterArchive>' + after
-    archive = ArchivePart(args.archive, args.b64_line, b"\r\n" if args.crlf else b"\n")
+    archive = ArchivePart(args.archive_b64)
     opening = head + before + b"<registerZipArchive>"
     return Answer(200, [opening, archive, b"</registerZipArchive>" + after + tail],
                   cut=len(opening) + archive.length // 2)
@@ -737,17 +758,19 @@ def parse_args(argv=None):
 
 
 def prepare_archive(args):
-    """Makes the archive to serve when none is given; returns the folder to remove."""
+    """Makes the archive to serve when none is given and encodes it; returns the folder
+    to remove."""
+    folder = tempfile.mkdtemp(prefix="registry-archive-")
     if args.archive and args.generate_entries is None:
         if not os.path.isfile(args.archive):
             sys.exit("no archive at %s" % args.archive)
-        return None
-    sys.path.insert(0, HERE)
-    from make_registry_archive import make_archive
-    folder = tempfile.mkdtemp(prefix="registry-archive-")
-    args.archive = os.path.join(folder, "registry.zip")
-    made = make_archive(args.archive, entries=args.generate_entries or 5)
-    log("made %s: %s" % (args.archive, made))
+    else:
+        sys.path.insert(0, HERE)
+        from make_registry_archive import make_archive
+        args.archive = os.path.join(folder, "registry.zip")
+        made = make_archive(args.archive, entries=args.generate_entries or 5)
+        log("made %s: %s" % (args.archive, made))
+    args.archive_b64 = encode_archive(args, folder)
     return folder
 
 
