@@ -13,7 +13,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <iostream>
 #include <optional>
 
@@ -67,8 +66,7 @@ std::string AskPassword(Console& console, const std::string& prompt) {
 }
 
 std::string DisplayTime(std::int64_t unixSeconds) {
-    return FormatDisplayTime(
-        ToLocal(std::chrono::system_clock::time_point(std::chrono::seconds(unixSeconds))));
+    return FormatDisplayTime(UnixSecondsToLocal(unixSeconds));
 }
 
 int List(StoreKind kind, Console& console) {

@@ -14,7 +14,7 @@ namespace vardex {
 
 std::string CertExpiryMailBody(const CertInfoRecord& info, const std::string& phrase) {
     const std::string keyEnd = info.keyNotAfter != 0
-                                   ? FormatDisplayDate(UnixTimeToLocal(info.keyNotAfter))
+                                   ? FormatDisplayDate(UnixSecondsToLocal(info.keyNotAfter))
                                    : std::string(kNoKeyPeriodText);
     return "Обращаем Ваше внимание, что " + phrase +
            ".\r\n"
@@ -31,7 +31,7 @@ std::string CertExpiryMailBody(const CertInfoRecord& info, const std::string& ph
            keyEnd +
            "\r\n"
            "Дата окончания действия сертификата: " +
-           FormatDisplayDate(UnixTimeToLocal(info.notAfter)) +
+           FormatDisplayDate(UnixSecondsToLocal(info.notAfter)) +
            "\r\n"
            "Владелец сертификата: " +
            GetDNField(info.subject, "CN");
@@ -53,10 +53,10 @@ void WarnCertExpiry(SettingsStore& settings, const CertInfoRecord& info,
     const LocalTime limit = now + std::chrono::days(*leadDays);
 
     std::string phrase;
-    if (info.keyNotAfter != 0 && UnixTimeToLocal(info.keyNotAfter) < limit) {
+    if (info.keyNotAfter != 0 && UnixSecondsToLocal(info.keyNotAfter) < limit) {
         phrase = "истекает срок действия закрытого ключа";
     }
-    if (UnixTimeToLocal(info.notAfter) < limit) {
+    if (UnixSecondsToLocal(info.notAfter) < limit) {
         phrase +=
             phrase.empty() ? "истекает срок действия сертификата" : " и срок действия сертификата";
     }

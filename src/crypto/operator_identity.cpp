@@ -91,10 +91,10 @@ void ReadOperatorIdentity(const SettingsStore& settings, RunMode mode, OperatorI
 
 void CheckCertValidity(const CertInfoRecord& signingCertInfo) {
     const LocalTime now = Now();
-    if (signingCertInfo.keyNotAfter != 0 && now > UnixTimeToLocal(signingCertInfo.keyNotAfter)) {
+    if (signingCertInfo.keyNotAfter != 0 && now > UnixSecondsToLocal(signingCertInfo.keyNotAfter)) {
         throw CertExpiredError("Истек срок действия закрытого ключа !");
     }
-    if (now > UnixTimeToLocal(signingCertInfo.notAfter)) {
+    if (now > UnixSecondsToLocal(signingCertInfo.notAfter)) {
         throw CertExpiredError("Истек срок действия сертификата !");
     }
 }

@@ -112,6 +112,25 @@ TEST_F(CertCommands, ExportRequestWritesAVerifiablePairAndNeverHalfReplacesIt) {
     EXPECT_TRUE(ok);
 }
 
+TEST_F(CertCommands, CertificateDatesOfAnyYearAreShownAndChecked) {
+    const test::GostCert& far = TestCerts().farDates;
+    ASSERT_EQ(
+        Vardex("cert import " + ShellQuote(far.certPath) + " --key " + ShellQuote(far.keyPath))
+            .status,
+        0);
+    CommandRun run = Vardex("cert list", "TZ=UTC0");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_NE(run.output.find("  Действителен: с 01.01.0001 00:00:00 по 31.12.9999 23:59:59\n"),
+              std::string::npos)
+        << run.output;
+
+    ASSERT_EQ(Vardex("config set SKZI_TYPE 1").status, 0);
+    ASSERT_EQ(Vardex("config set CERT_SN " + ShellQuote(far.serialHex)).status, 0);
+    run = Vardex("export-request request.txt");
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_EQ(run.output.find("Истек срок"), std::string::npos) << run.output;
+}
+
 TEST_F(CertCommands, ExportRequestReportsTheIdentityErrors) {
     CommandRun run = Vardex("export-request request.txt");
     EXPECT_EQ(run.status, 1);
