@@ -11,6 +11,13 @@
 #include <stdexcept>
 
 namespace vardex {
+namespace {
+
+// A hundred years: any real certificate's life, and `now` plus the lead stays far inside
+// the clock's range.
+constexpr long long kMaxLeadDays = 36'500;
+
+}  // namespace
 
 std::string CertExpiryMailBody(const CertInfoRecord& info, const std::string& phrase) {
     const std::string keyEnd = info.keyNotAfter != 0
@@ -46,9 +53,10 @@ void WarnCertExpiry(SettingsStore& settings, const CertInfoRecord& info,
         return;
     }
     const std::string leadText = settings.get(keys::CertTime);
-    const auto leadDays = ParseInteger(Trim(leadText));
+    const auto leadDays = ParseInteger(Trim(leadText), 0, kMaxLeadDays);
     if (!leadDays) {
-        throw std::invalid_argument("'" + leadText + "' не является целым числом");
+        throw std::invalid_argument("'" + leadText + "' не является целым числом от 0 до " +
+                                    std::to_string(kMaxLeadDays));
     }
     const LocalTime limit = now + std::chrono::days(*leadDays);
 

@@ -9,6 +9,7 @@
 #include "log/work_log.h"
 #include "settings/settings_keys.h"
 
+#include <climits>
 #include <initializer_list>
 
 namespace vardex {
@@ -30,7 +31,7 @@ std::string FirstField(X509* cert, const std::string& subject,
 
 int ProviderTypeOf(const SettingsStore& settings) {
     const std::string text(Trim(settings.get(keys::SkziType)));
-    return static_cast<int>(ParseInteger(text).value_or(0));
+    return static_cast<int>(ParseInteger(text, 0, INT_MAX).value_or(0));
 }
 
 }  // namespace

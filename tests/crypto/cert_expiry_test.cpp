@@ -181,11 +181,13 @@ TEST_F(ExpiryWarning, FailedMailIsLoggedWithTheReasonAndWaitsForTomorrow) {
     EXPECT_EQ(mails.size(), 1u);
 }
 
-TEST_F(ExpiryWarning, LeadTimeThatIsNotANumberEndsTheRun) {
-    settings.set(keys::CertTime, "тридцать");
-    EXPECT_THROW(Warn(), std::invalid_argument);
-    EXPECT_EQ(settings.get(keys::DatProvCert), "");
-    EXPECT_TRUE(mails.empty());
+TEST_F(ExpiryWarning, LeadTimeThatIsNotANumberOfDaysEndsTheRun) {
+    for (const char* lead : {"тридцать", "-1", "36501", "9223372036854775807"}) {
+        settings.set(keys::CertTime, lead);
+        EXPECT_THROW(Warn(), std::invalid_argument) << lead;
+        EXPECT_EQ(settings.get(keys::DatProvCert), "");
+        EXPECT_TRUE(mails.empty());
+    }
 }
 
 }  // namespace
