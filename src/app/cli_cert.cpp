@@ -116,7 +116,7 @@ int Import(const ImportOptions& options, Console& console) {
     if (IsPkcs12(bytes)) {
         try {
             imported = ImportPkcs12(folder, bytes, password.value_or(""));
-        } catch (const std::exception&) {
+        } catch (const Pkcs12PasswordError&) {
             if (password) {
                 throw;
             }
@@ -125,12 +125,17 @@ int Import(const ImportOptions& options, Console& console) {
     } else {
         const std::string keyBytes =
             options.keyFile.empty() ? bytes : ReadFileData(options.keyFile);
-        if (keyBytes.find("PRIVATE KEY-----") == std::string::npos) {
-            console.err << "Не найден закрытый ключ сертификата: укажите файл ключа параметром "
-                           "--key\n";
+        const KeyContent key = FindPrivateKey(keyBytes);
+        if (key == KeyContent::None) {
+            if (options.keyFile.empty()) {
+                console.err << "Не найден закрытый ключ сертификата: укажите файл ключа "
+                               "параметром --key\n";
+            } else {
+                console.err << "Файл " << options.keyFile << " не содержит закрытого ключа\n";
+            }
             return kExitFailure;
         }
-        if (!password && keyBytes.find("ENCRYPTED") != std::string::npos) {
+        if (!password && key == KeyContent::Encrypted) {
             password = AskPassword(console, "Пароль закрытого ключа: ");
         }
         imported = ImportCertificate(folder, bytes, keyBytes, password.value_or(""));

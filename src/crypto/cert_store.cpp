@@ -78,11 +78,43 @@ std::vector<PKeyPtr> ReadKeys(std::string_view bytes, const std::string* passwor
     return keys;
 }
 
+bool IsEncryptedPem(std::string_view bytes) {
+    BioPtr bio = MemoryBio(bytes);
+    char* name = nullptr;
+    char* header = nullptr;
+    unsigned char* data = nullptr;
+    long length = 0;
+    bool encrypted = false;
+    while (!encrypted && bio && PEM_read_bio(bio.get(), &name, &header, &data, &length)) {
+        const std::string_view label = name;
+        // PKCS#8 "ENCRYPTED PRIVATE KEY", or a traditional key with "Proc-Type: 4,ENCRYPTED".
+        encrypted = label == PEM_STRING_PKCS8 ||
+                    (label.ends_with("PRIVATE KEY") &&
+                     std::string_view(header).find("ENCRYPTED") != std::string_view::npos);
+        OPENSSL_free(name);
+        OPENSSL_free(header);
+        OPENSSL_free(data);
+    }
+    ERR_clear_error();
+    return encrypted;
+}
+
+bool IsEncryptedDerKey(std::string_view bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    X509_SIG* sig = d2i_X509_SIG(nullptr, &p, static_cast<long>(bytes.size()));
+    const bool whole =
+        sig && p == reinterpret_cast<const unsigned char*>(bytes.data()) + bytes.size();
+    X509_SIG_free(sig);
+    ERR_clear_error();
+    return whole;
+}
+
 struct Pkcs12Content {
-    PKeyPtr key;
-    X509Ptr cert;
+    PKeyPtr key;   // null when the file holds none
+    X509Ptr cert;  // the key's certificate; without a key, the first one of the file
 };
 
+// nullopt when the password does not open the file.
 std::optional<Pkcs12Content> ReadPkcs12(std::string_view bytes, const std::string& password) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     Pkcs12Ptr pkcs12(d2i_PKCS12(nullptr, &p, static_cast<long>(bytes.size())));
@@ -97,12 +129,12 @@ std::optional<Pkcs12Content> ReadPkcs12(std::string_view bytes, const std::strin
         ERR_clear_error();
         return std::nullopt;
     }
-    sk_X509_pop_free(chain, X509_free);
-    Pkcs12Content content{PKeyPtr(key), X509Ptr(cert)};
-    if (!content.cert) {
-        return std::nullopt;
+    // Without a key every certificate lands in the chain.
+    if (!cert && sk_X509_num(chain) > 0) {
+        cert = sk_X509_shift(chain);
     }
-    return content;
+    sk_X509_pop_free(chain, X509_free);
+    return Pkcs12Content{PKeyPtr(key), X509Ptr(cert)};
 }
 
 bool KeyMatches(X509* cert, EVP_PKEY* key) {
@@ -200,7 +232,7 @@ std::vector<StoredCert> ReadStore(const std::string& folder) {
             keys.emplace_back(std::move(key));
         }
         if (!LooksLikePem(bytes)) {
-            if (auto content = ReadPkcs12(bytes, "")) {
+            if (auto content = ReadPkcs12(bytes, ""); content && content->cert) {
                 if (content->key) {
                     keys.emplace_back(std::move(content->key));
                 }
@@ -230,6 +262,15 @@ bool IsPkcs12(std::string_view bytes) {
     return pkcs12 != nullptr;
 }
 
+KeyContent FindPrivateKey(std::string_view bytes) {
+    RequireGostEngine();
+    if (!ReadKeys(bytes, nullptr).empty()) {
+        return KeyContent::Plain;
+    }
+    const bool encrypted = LooksLikePem(bytes) ? IsEncryptedPem(bytes) : IsEncryptedDerKey(bytes);
+    return encrypted ? KeyContent::Encrypted : KeyContent::None;
+}
+
 ImportedCert ImportCertificate(const std::string& folder, std::string_view certBytes,
                                std::optional<std::string_view> keyBytes,
                                const std::string& password) {
@@ -254,7 +295,13 @@ ImportedCert ImportPkcs12(const std::string& folder, std::string_view pkcs12Byte
     RequireGostEngine();
     auto content = ReadPkcs12(pkcs12Bytes, password);
     if (!content) {
-        throw ECryptError("Не удалось прочитать файл PKCS#12 (неверный формат или пароль)");
+        throw Pkcs12PasswordError("Не удалось прочитать файл PKCS#12 (неверный формат или пароль)");
+    }
+    if (!content->key) {
+        throw ECryptError("Файл PKCS#12 не содержит закрытого ключа");
+    }
+    if (!content->cert) {
+        throw ECryptError("Файл PKCS#12 не содержит сертификата");
     }
     return WriteIntoStore(folder, content->cert.get(), content->key.get());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "crypto/crypt_error.h"
 #include "crypto/openssl_ptr.h"
 
 #include <memory>
@@ -48,10 +49,25 @@ struct ImportedCert {
 ImportedCert ImportCertificate(const std::string& folder, std::string_view certBytes,
                                std::optional<std::string_view> keyBytes,
                                const std::string& password);
-// The same from a PKCS#12 file: its own certificate and key.
+// The password does not open a PKCS#12 file.
+class Pkcs12PasswordError : public ECryptError {
+public:
+    using ECryptError::ECryptError;
+};
+
+// The same from a PKCS#12 file: its own certificate and key. Throws Pkcs12PasswordError
+// when the password does not open the file and ECryptError when it holds no private key.
 ImportedCert ImportPkcs12(const std::string& folder, std::string_view pkcs12Bytes,
                           const std::string& password);
 // Whether the bytes look like a PKCS#12 file rather than a certificate.
 bool IsPkcs12(std::string_view bytes);
+
+// What a file offers as a private key, PEM or DER, found by parsing it.
+enum class KeyContent {
+    None,
+    Plain,      // a key that reads without a password
+    Encrypted,  // only keys under a password
+};
+KeyContent FindPrivateKey(std::string_view bytes);
 
 }  // namespace vardex

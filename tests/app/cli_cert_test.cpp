@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace vardex {
 namespace {
 
@@ -53,6 +55,61 @@ TEST_F(CertCommands, ImportListsAndRefusesAForeignKey) {
         << run.output;
     EXPECT_NE(run.output.find("Закрытый ключ: есть"), std::string::npos);
     EXPECT_NE(Vardex("cert list --machine").output.find("Сертификатов нет"), std::string::npos);
+}
+
+TEST_F(CertCommands, ImportTakesKeysInEveryFormTheStoreReads) {
+    const test::GostCert& org = TestCerts().org256;
+    const std::string certDer = dir.write("org.der", org.der);
+    const std::string password = dir.write("password", "secret\n");
+    const struct {
+        const char* name;
+        const char* openssl;  // how the key file is made from the PEM key
+        bool encrypted;
+    } cases[] = {
+        {"key.der", "pkey -outform DER", false},
+        {"enc.der", "pkcs8 -topk8 -v2 aes-256-cbc -passout pass:secret -outform DER", true},
+        {"enc.pem", "pkcs8 -topk8 -v2 aes-256-cbc -passout pass:secret", true},
+    };
+    for (const auto& c : cases) {
+        std::string output;
+        ASSERT_EQ(test::RunOpenSsl(std::string(c.openssl) + " -in " + ShellQuote(org.keyPath) +
+                                       " -out " + ShellQuote(dir.file(c.name)),
+                                   &output),
+                  0)
+            << output;
+        std::filesystem::remove_all(dir.file("data"));
+        const std::string passwordOption =
+            c.encrypted ? " --password-file " + ShellQuote(password) : "";
+        CommandRun run = Vardex("cert import " + ShellQuote(certDer) + " --key " +
+                                ShellQuote(dir.file(c.name)) + passwordOption);
+        EXPECT_EQ(run.status, 0) << c.name << ": " << run.output;
+        EXPECT_NE(Vardex("cert list").output.find("Закрытый ключ: есть"), std::string::npos)
+            << c.name;
+    }
+
+    // A file that holds no key is named.
+    const CommandRun run =
+        Vardex("cert import " + ShellQuote(certDer) + " --key " + ShellQuote(certDer));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("Файл " + certDer + " не содержит закрытого ключа"),
+              std::string::npos)
+        << run.output;
+}
+
+TEST_F(CertCommands, Pkcs12WithoutAKeyIsReportedWithoutAskingForAPassword) {
+    const std::string p12 = dir.file("only-cert.p12");
+    std::string output;
+    ASSERT_EQ(
+        test::RunOpenSsl("pkcs12 -export -nokeys -passout pass: -in " +
+                             ShellQuote(TestCerts().ip512.certPath) + " -out " + ShellQuote(p12),
+                         &output),
+        0)
+        << output;
+    const CommandRun run = Vardex("cert import " + ShellQuote(p12));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("Файл PKCS#12 не содержит закрытого ключа"), std::string::npos)
+        << run.output;
+    EXPECT_EQ(run.output.find("Пароль"), std::string::npos) << run.output;
 }
 
 TEST_F(CertCommands, ImportsPkcs12IntoTheComputerStore) {
