@@ -105,10 +105,10 @@ struct ImportOptions {
 };
 
 int Import(const ImportOptions& options, Console& console) {
-    const std::string bytes = ReadFileData(options.file);
+    const std::string bytes = ReadRegularFile(options.file, kLargestCertFile);
     std::optional<std::string> password;
     if (options.passwordFile) {
-        std::string text = ReadFileData(*options.passwordFile);
+        std::string text = ReadRegularFile(*options.passwordFile, kLargestCertFile);
         password = text.substr(0, text.find_first_of("\r\n"));
     }
     const std::string folder = StorePath(options.store);
@@ -124,7 +124,7 @@ int Import(const ImportOptions& options, Console& console) {
         }
     } else {
         const std::string keyBytes =
-            options.keyFile.empty() ? bytes : ReadFileData(options.keyFile);
+            options.keyFile.empty() ? bytes : ReadRegularFile(options.keyFile, kLargestCertFile);
         const KeyContent key = FindPrivateKey(keyBytes);
         if (key == KeyContent::None) {
             if (options.keyFile.empty()) {

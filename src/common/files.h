@@ -19,6 +19,12 @@ public:
 // The whole file as bytes. Throws FileError.
 std::string ReadFileData(const std::string& path);
 
+// The whole file as bytes, for files that come from outside (settings, certificates,
+// keys, passwords): only a regular file of at most maxBytes is read. A device, FIFO or
+// folder is refused without waiting on it, a larger file before it fills memory. Throws
+// FileError naming the file.
+std::string ReadRegularFile(const std::string& path, std::uint64_t maxBytes);
+
 // Writes the bytes through a temporary file in the same folder and a rename, so that
 // readers see either the old file or the complete new one, never a half-written one.
 // The old file stays whole when anything fails. Throws FileError.

@@ -16,8 +16,6 @@
 namespace vardex {
 namespace {
 
-constexpr std::uintmax_t kLargestStoreFile = 1024 * 1024;
-
 // Never asks: a missing password makes an encrypted key unreadable instead of a prompt.
 int NoPassword(char*, int, int, void*) {
     return 0;
@@ -210,9 +208,7 @@ std::vector<StoredCert> ReadStore(const std::string& folder) {
     std::vector<std::string> files;
     std::error_code error;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        if (it->is_regular_file(error) && it->file_size(error) <= kLargestStoreFile) {
-            files.push_back(it->path().string());
-        }
+        files.push_back(it->path().string());
     }
     std::sort(files.begin(), files.end());
 
@@ -221,7 +217,7 @@ std::vector<StoredCert> ReadStore(const std::string& folder) {
     for (const std::string& file : files) {
         std::string bytes;
         try {
-            bytes = ReadFileData(file);
+            bytes = ReadRegularFile(file, kLargestCertFile);
         } catch (const FileError&) {
             continue;
         }

@@ -3,6 +3,7 @@
 #include "crypto/crypt_error.h"
 #include "crypto/openssl_ptr.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -20,6 +21,9 @@ enum class StoreKind {
 };
 
 std::string StorePath(StoreKind kind);
+
+// No certificate, key, PKCS#12 or password file is larger; a larger one is not read.
+inline constexpr std::uint64_t kLargestCertFile = 1024 * 1024;
 
 struct StoredCert {
     std::string der;

@@ -4,6 +4,7 @@
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 
@@ -23,11 +24,11 @@ protected:
     test::TempDir dir;
 
     CommandRun Vardex(const std::string& arguments, const std::string& env = {}) {
-        const std::string command = "cd " + ShellQuote(dir.path()) +
-                                    " && XDG_DATA_HOME=" + ShellQuote(dir.file("data")) +
-                                    " VARDEX_MACHINE_STORE=" + ShellQuote(dir.file("machine")) +
-                                    " VARDEX_HOME=" + ShellQuote(dir.path()) + " " + env +
-                                    " " VARDEX_BINARY " " + arguments + " 2>&1 </dev/null";
+        const std::string command =
+            "cd " + ShellQuote(dir.path()) + " && XDG_DATA_HOME=" + ShellQuote(dir.file("data")) +
+            " VARDEX_MACHINE_STORE=" + ShellQuote(dir.file("machine")) +
+            " VARDEX_HOME=" + ShellQuote(dir.path()) + " " + env +
+            " timeout 60 " VARDEX_BINARY " " + arguments + " 2>&1 </dev/null";
         CommandRun run;
         run.status = test::RunShell(command, &run.output);
         return run;
@@ -94,6 +95,35 @@ TEST_F(CertCommands, ImportTakesKeysInEveryFormTheStoreReads) {
     EXPECT_NE(run.output.find("Файл " + certDer + " не содержит закрытого ключа"),
               std::string::npos)
         << run.output;
+}
+
+TEST_F(CertCommands, ImportReadsOnlySmallRegularFiles) {
+    const test::GostCert& org = TestCerts().org256;
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string large = dir.write("large", "");
+    std::filesystem::resize_file(large, 1024 * 1024 + 1);
+    const std::string cert = ShellQuote(org.certPath) + " --key " + ShellQuote(org.keyPath);
+    const struct {
+        std::string file;
+        std::string arguments;
+        const char* error;
+    } cases[] = {
+        {fifo, ShellQuote(fifo), "не является обычным файлом"},
+        {fifo, ShellQuote(org.certPath) + " --key " + ShellQuote(fifo),
+         "не является обычным файлом"},
+        {fifo, cert + " --password-file " + ShellQuote(fifo), "не является обычным файлом"},
+        {large, ShellQuote(large), "слишком большой"},
+        {large, ShellQuote(org.certPath) + " --key " + ShellQuote(large), "слишком большой"},
+        {large, cert + " --password-file " + ShellQuote(large), "слишком большой"},
+    };
+    for (const auto& c : cases) {
+        const CommandRun run = Vardex("cert import " + c.arguments);
+        EXPECT_EQ(run.status, 1) << c.arguments << ": " << run.output;
+        EXPECT_NE(run.output.find("Файл " + c.file + " " + c.error), std::string::npos)
+            << run.output;
+    }
+    EXPECT_TRUE(Vardex("cert list").output.find("Сертификатов нет") != std::string::npos);
 }
 
 TEST_F(CertCommands, Pkcs12WithoutAKeyIsReportedWithoutAskingForAPassword) {
