@@ -69,13 +69,12 @@ void SettingsStore::set(std::string_view key, std::string_view value) {
                                     " не может содержать перевод строки");
     }
     const std::string cpKey = Utf8ToCp1251(key);
-    const auto it = find(cpKey);
     if (value.empty()) {
-        if (it != m_lines.end()) {
-            m_lines.erase(it);
-        }
+        // A later line of the same name would otherwise come forward as the value.
+        std::erase_if(m_lines, [&](const std::string& line) { return NameMatches(line, cpKey); });
         return;
     }
+    const auto it = find(cpKey);
     const std::string cpValue = Utf8ToCp1251(value);
     if (it == m_lines.end()) {
         m_lines.push_back(cpKey + "=" + cpValue);

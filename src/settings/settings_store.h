@@ -11,7 +11,8 @@ namespace vardex {
 // as it came; values cross the interface as UTF-8.
 //
 // Names compare without regard to case and the first line of a name wins. Setting a
-// key to the empty text deletes its line, so "absent" and "empty" mean the same.
+// key to the empty text deletes every line of that name, so "absent" and "empty" mean
+// the same.
 class SettingsStore {
 public:
     std::string get(std::string_view key) const;

@@ -46,6 +46,16 @@ TEST_F(CliConfigTest, SetGetAndUnsetGoThroughTheFileWithItsDefaults) {
     EXPECT_EQ(run({"config", "get", "REESTRDIR1"}).out, "\n");
 }
 
+TEST_F(CliConfigTest, UnsetLeavesNoLaterLineOfTheSameNameBehind) {
+    m_home.write("vardex.ini",
+                 "email=a@x.ru\r\nSMTPPassword=" + EncodeStoredPassword("old") +
+                     "\r\nEMAIL=b@x.ru\r\nsmtppassword=" + EncodeStoredPassword("older") + "\r\n");
+    for (const char* key : {"EMAIL", "SMTPPassword"}) {
+        EXPECT_EQ(run({"config", "unset", key}).exitCode, kExitOk);
+        EXPECT_EQ(run({"config", "get", key}).out, "\n") << key;
+    }
+}
+
 TEST_F(CliConfigTest, PasswordsAreEncodedInTheFileAndDecodedOnGet) {
     EXPECT_EQ(run({"config", "set", "SMTPPassword", "s3cret"}).exitCode, kExitOk);
     EXPECT_EQ(ini().find("s3cret"), std::string::npos);

@@ -30,6 +30,17 @@ TEST(SettingsStore, SetReplacesInPlaceAppendsNewKeysAndEmptyDeletes) {
     EXPECT_EQ(store.rawLines().size(), 4u);
 }
 
+TEST(SettingsStore, DeletingAKeyRemovesEveryLineOfItsName) {
+    SettingsStore store = Parsed(
+        "email=a@x.ru\r\nSMTPHost=mail\r\nEMAIL=b@x.ru\r\n\xCA\xEB\xFE\xF7=1\r\n"
+        "Email=c@x.ru\r\n\xEA\xCB\xDE\xD7=2\r\n");  // "Ключ", "кЛЮЧ"
+    store.set("EMAIL", "");
+    store.set("ключ", "");
+    EXPECT_EQ(store.get("EMAIL"), "");
+    EXPECT_FALSE(store.contains("ключ"));
+    EXPECT_EQ(store.serialize(), "SMTPHost=mail\r\n");
+}
+
 TEST(SettingsStore, EveryLineBreakStyleIsAcceptedAndCrLfIsWritten) {
     const SettingsStore store = Parsed("A=1\rB=2\nC=3\r\n\r\nD=4");
     EXPECT_EQ(store.get("A"), "1");
