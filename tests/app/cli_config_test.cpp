@@ -81,6 +81,33 @@ TEST_F(CliConfigTest, RefusesUnknownKeysBadValuesAndBadUsage) {
     EXPECT_EQ(run({"frobnicate"}).exitCode, kExitUsage);
 }
 
+TEST_F(CliConfigTest, ValuesThatWindows1251CannotHoldAreRefusedNotChanged) {
+    m_home.write("vardex.ini", "SMTPAccount=user\r\n");
+    const std::string before = ini();
+    const struct {
+        const char* key;
+        std::string value;
+        std::string error;
+    } cases[] = {
+        {"SMTPPassword", "pass✓word", "символ «✓» (U+2713) в позиции 5"},
+        {"SMTPAccount", "pass✓word", "символ «✓» (U+2713) в позиции 5"},
+        {"SMTPAccount", "\xFFuser", "недопустимый байт UTF-8 0xFF в позиции 1"},
+        {"FTPPASSWORD", "\xFFuser", "недопустимый байт UTF-8 0xFF в позиции 1"},
+    };
+    for (const auto& c : cases) {
+        for (const bool fromInput : {false, true}) {
+            const Result result = fromInput ? run({"config", "set", c.key, "-"}, c.value + "\n")
+                                            : run({"config", "set", c.key, c.value});
+            EXPECT_EQ(result.exitCode, kExitFailure) << c.key << " " << c.value;
+            EXPECT_NE(result.err.find("Значение параметра " + std::string(c.key)),
+                      std::string::npos)
+                << result.err;
+            EXPECT_NE(result.err.find(c.error), std::string::npos) << result.err;
+            EXPECT_EQ(ini(), before);
+        }
+    }
+}
+
 TEST_F(CliConfigTest, CheckPrintsFindingsAndFailsUntilSettingsAreComplete) {
     m_home.write("vardex.ini",
                  "PERIODICITY1=1\r\nPERIODTIME1=10:00\r\nREESTRDIR1=/srv\r\nSTORAGEPERIOD1=0\r\n"

@@ -72,6 +72,15 @@ TEST(SettingsStore, RefusesWhatWouldRewriteOtherLines) {
     EXPECT_TRUE(store.rawLines().empty());
 }
 
+TEST(SettingsStore, RefusesWhatWindows1251CannotHold) {
+    SettingsStore store = Parsed("SMTPAccount=user\r\n");
+    for (const std::string value : {"pass✓word", "\xFFuser"}) {
+        EXPECT_THROW(store.set("SMTPAccount", value), std::invalid_argument) << value;
+        EXPECT_THROW(store.set("Ключ✓", value), std::invalid_argument) << value;
+    }
+    EXPECT_EQ(store.serialize(), "SMTPAccount=user\r\n");
+}
+
 TEST(SettingsStore, OddBytesSurviveAParseAndSerializeByteForByte) {
     const std::string hugeLine = "BIG=" + std::string(1 << 20, 'z');
     const std::string text =
