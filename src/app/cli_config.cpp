@@ -50,6 +50,13 @@ int Set(const std::string& key, std::string value, Console& console) {
         if (!value.empty() && value.back() == '\r') {
             value.pop_back();
         }
+        // An empty input is more likely a broken pipe than a wish to delete the key.
+        if (value.empty()) {
+            console.err << "Стандартный ввод не дал значения параметра " << info->name
+                        << ": параметр не изменён. Удалить параметр: vardex config unset "
+                        << info->name << "\n";
+            return kExitFailure;
+        }
     }
     const std::string name(info->name);
     std::string stored = value;

@@ -67,6 +67,19 @@ TEST_F(CliConfigTest, PasswordsAreEncodedInTheFileAndDecodedOnGet) {
     EXPECT_EQ(run({"config", "get", "FTPPASSWORD"}).out, "пароль ftp\n");
 }
 
+TEST_F(CliConfigTest, EmptyStandardInputChangesNothing) {
+    ASSERT_EQ(run({"config", "set", "SMTPPassword", "s3cret"}).exitCode, kExitOk);
+    const std::string before = ini();
+    for (const char* input : {"", "\n", "\r\n"}) {
+        const Result result = run({"config", "set", "SMTPPassword", "-"}, input);
+        EXPECT_EQ(result.exitCode, kExitFailure);
+        EXPECT_NE(result.err.find("vardex config unset SMTPPassword"), std::string::npos)
+            << result.err;
+        EXPECT_EQ(ini(), before);
+    }
+    EXPECT_EQ(run({"config", "get", "SMTPPassword"}).out, "s3cret\n");
+}
+
 TEST_F(CliConfigTest, RefusesUnknownKeysBadValuesAndBadUsage) {
     const Result unknown = run({"config", "set", "SMTPHOTS", "mail"});
     EXPECT_EQ(unknown.exitCode, kExitUsage);
