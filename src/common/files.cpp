@@ -185,6 +185,26 @@ bool EnsureFolder(const std::string& path) {
     return !error && FolderExists(path);
 }
 
+bool EnsurePrivateFolder(const std::string& path) {
+    if (path.empty()) {
+        return false;
+    }
+    for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+        const std::string folder = path.substr(0, end);
+        if (::mkdir(folder.c_str(), 0700) == 0) {
+            // The umask may have taken bits away; the owner needs all three.
+            if (::chmod(folder.c_str(), 0700) != 0) {
+                return false;
+            }
+        } else if (errno != EEXIST || !FolderExists(folder)) {
+            return false;
+        }
+        if (end == std::string::npos) {
+            return true;
+        }
+    }
+}
+
 std::uint64_t FileSizeOf(const std::string& path) {
     struct stat st {};
     if (path.empty() || ::stat(path.c_str(), &st) != 0) {

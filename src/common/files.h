@@ -52,6 +52,10 @@ bool FolderExists(const std::string& path);
 // папку") for an empty path; other failures give false.
 bool EnsureFolder(const std::string& path);
 
+// The same for folders only the user may enter: every folder it creates gets mode 0700,
+// whatever the umask; folders that exist keep theirs. False on failure.
+bool EnsurePrivateFolder(const std::string& path);
+
 // Size of whatever is found under the path (a folder counts as found); 0 when nothing.
 std::uint64_t FileSizeOf(const std::string& path);
 

@@ -173,7 +173,7 @@ ImportedCert WriteIntoStore(const std::string& folder, X509* cert, EVP_PKEY* key
     if (key && !KeyMatches(cert, key)) {
         throw ECryptError("Закрытый ключ не соответствует сертификату");
     }
-    if (!EnsureFolder(folder)) {
+    if (!EnsurePrivateFolder(folder)) {
         throw FileError("Не могу создать папку " + folder);
     }
     const std::string stem = WithTrailingSeparator(folder) + StoreFileStem(cert);
@@ -199,7 +199,13 @@ std::string StorePath(StoreKind kind) {
         return WithTrailingSeparator(dataHome) + "vardex/certs";
     }
     const char* home = std::getenv("HOME");
-    return WithTrailingSeparator(home ? home : "") + ".local/share/vardex/certs";
+    if (!home || *home != '/') {
+        // Otherwise the store would land in a folder of the file system's root.
+        throw FileError(
+            "Не удалось найти хранилище сертификатов пользователя: не задана "
+            "переменная окружения HOME или XDG_DATA_HOME");
+    }
+    return WithTrailingSeparator(home) + ".local/share/vardex/certs";
 }
 
 std::vector<StoredCert> ReadStore(const std::string& folder) {

@@ -20,6 +20,8 @@ enum class StoreKind {
     Machine,  // $VARDEX_MACHINE_STORE, default /etc/vardex/certs
 };
 
+// The store's folder. Throws FileError for the user's store when neither XDG_DATA_HOME
+// nor HOME is an absolute path.
 std::string StorePath(StoreKind kind);
 
 // No certificate, key, PKCS#12 or password file is larger; a larger one is not read.
@@ -48,7 +50,8 @@ struct ImportedCert {
 
 // Reads a certificate (PEM or DER) and, when given, its private key (PEM or DER,
 // encrypted ones with the password) and writes them into the store folder: the
-// certificate as PEM, the key as unencrypted PKCS#8 PEM with mode 0600. Throws
+// certificate as PEM, the key as unencrypted PKCS#8 PEM with mode 0600, in folders
+// created with mode 0700. Throws
 // ECryptError when a file cannot be read or the key does not belong to the certificate.
 ImportedCert ImportCertificate(const std::string& folder, std::string_view certBytes,
                                std::optional<std::string_view> keyBytes,

@@ -225,6 +225,19 @@ TEST_F(CertCommands, ExportRequestReportsTheIdentityErrors) {
     EXPECT_FALSE(FileSizeOf(dir.file("request.txt")));
 }
 
+TEST_F(CertCommands, UserStoreNeedsAHomeFolder) {
+    const test::GostCert& org = TestCerts().org256;
+    for (const std::string& command :
+         {std::string("cert list"),
+          "cert import " + ShellQuote(org.certPath) + " --key " + ShellQuote(org.keyPath)}) {
+        const CommandRun run = Vardex(command, "XDG_DATA_HOME= HOME=");
+        EXPECT_EQ(run.status, 1) << command;
+        EXPECT_NE(run.output.find("не задана переменная окружения HOME или XDG_DATA_HOME"),
+                  std::string::npos)
+            << run.output;
+    }
+}
+
 TEST_F(CertCommands, MissingGostEngineIsReportedOnceAndClearly) {
     const CommandRun run = Vardex("cert list", "OPENSSL_ENGINES=" + ShellQuote(dir.file("none")));
     EXPECT_EQ(run.status, 1);

@@ -32,6 +32,33 @@ TEST_F(CertStores, FolderFollowTheEnvironment) {
     EXPECT_EQ(StorePath(StoreKind::Machine), "/etc/vardex/certs");
 }
 
+TEST_F(CertStores, NoUserStoreWithoutAHomeFolder) {
+    const std::optional<std::string> unset;
+    const struct {
+        std::optional<std::string> dataHome;
+        std::optional<std::string> home;
+    } cases[] = {{unset, unset}, {"", ""}, {"data", "home"}};
+    for (const auto& c : cases) {
+        test::ScopedEnv dataHome("XDG_DATA_HOME", c.dataHome);
+        test::ScopedEnv home("HOME", c.home);
+        EXPECT_THROW(StorePath(StoreKind::User), FileError)
+            << c.dataHome.value_or("unset") << " " << c.home.value_or("unset");
+        EXPECT_EQ(StorePath(StoreKind::Machine), dir.file("machine"));
+    }
+}
+
+TEST_F(CertStores, ImportCreatesTheStoreFoldersForTheOwnerOnly) {
+    const mode_t oldMask = ::umask(0);
+    ImportCertificate(StorePath(StoreKind::User), ReadFileData(TestCerts().org256.certPath),
+                      ReadFileData(TestCerts().org256.keyPath), "");
+    ::umask(oldMask);
+    for (const char* folder : {"data", "data/vardex", "data/vardex/certs"}) {
+        struct stat info {};
+        ASSERT_EQ(::stat(dir.file(folder).c_str(), &info), 0) << folder;
+        EXPECT_EQ(info.st_mode & 07777, 0700u) << folder;
+    }
+}
+
 TEST_F(CertStores, ImportWritesCertificateAndPrivateKeyFile) {
     const ImportedCert imported =
         ImportCertificate(StorePath(StoreKind::User), ReadFileData(TestCerts().org256.certPath),
