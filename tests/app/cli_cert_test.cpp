@@ -33,6 +33,15 @@ protected:
         run.status = test::RunShell(command, &run.output);
         return run;
     }
+
+    // Imports the certificate with its key and makes it the signing one of the settings.
+    void SignWith(const test::GostCert& cert) {
+        const CommandRun run = Vardex("cert import " + ShellQuote(cert.certPath) + " --key " +
+                                      ShellQuote(cert.keyPath));
+        ASSERT_EQ(run.status, 0) << run.output;
+        ASSERT_EQ(Vardex("config set SKZI_TYPE 1").status, 0);
+        ASSERT_EQ(Vardex("config set CERT_SN " + ShellQuote(cert.serialHex)).status, 0);
+    }
 };
 
 TEST_F(CertCommands, ImportListsAndRefusesAForeignKey) {
@@ -163,13 +172,7 @@ TEST_F(CertCommands, ImportsPkcs12IntoTheComputerStore) {
 }
 
 TEST_F(CertCommands, ExportRequestWritesAVerifiablePairAndNeverHalfReplacesIt) {
-    const test::GostCert& org = TestCerts().org256;
-    ASSERT_EQ(
-        Vardex("cert import " + ShellQuote(org.certPath) + " --key " + ShellQuote(org.keyPath))
-            .status,
-        0);
-    ASSERT_EQ(Vardex("config set SKZI_TYPE 1").status, 0);
-    ASSERT_EQ(Vardex("config set CERT_SN " + ShellQuote(org.serialHex)).status, 0);
+    ASSERT_NO_FATAL_FAILURE(SignWith(TestCerts().org256));
 
     CommandRun run = Vardex("export-request request.txt");
     ASSERT_EQ(run.status, 0) << run.output;
@@ -200,19 +203,13 @@ TEST_F(CertCommands, ExportRequestWritesAVerifiablePairAndNeverHalfReplacesIt) {
 }
 
 TEST_F(CertCommands, CertificateDatesOfAnyYearAreShownAndChecked) {
-    const test::GostCert& far = TestCerts().farDates;
-    ASSERT_EQ(
-        Vardex("cert import " + ShellQuote(far.certPath) + " --key " + ShellQuote(far.keyPath))
-            .status,
-        0);
+    ASSERT_NO_FATAL_FAILURE(SignWith(TestCerts().farDates));
     CommandRun run = Vardex("cert list", "TZ=UTC0");
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_NE(run.output.find("  Действителен: с 01.01.0001 00:00:00 по 31.12.9999 23:59:59\n"),
               std::string::npos)
         << run.output;
 
-    ASSERT_EQ(Vardex("config set SKZI_TYPE 1").status, 0);
-    ASSERT_EQ(Vardex("config set CERT_SN " + ShellQuote(far.serialHex)).status, 0);
     run = Vardex("export-request request.txt");
     EXPECT_EQ(run.status, 0) << run.output;
     EXPECT_EQ(run.output.find("Истек срок"), std::string::npos) << run.output;
