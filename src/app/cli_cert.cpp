@@ -13,7 +13,6 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <iostream>
 #include <optional>
 
@@ -67,8 +66,7 @@ std::string AskPassword(Console& console, const std::string& prompt) {
 }
 
 std::string DisplayTime(std::int64_t unixSeconds) {
-    return FormatDisplayTime(
-        ToLocal(std::chrono::system_clock::time_point(std::chrono::seconds(unixSeconds))));
+    return FormatDisplayTime(UnixSecondsToLocal(unixSeconds));
 }
 
 int List(StoreKind kind, Console& console) {
@@ -107,10 +105,10 @@ struct ImportOptions {
 };
 
 int Import(const ImportOptions& options, Console& console) {
-    const std::string bytes = ReadFileData(options.file);
+    const std::string bytes = ReadRegularFile(options.file, kLargestCertFile);
     std::optional<std::string> password;
     if (options.passwordFile) {
-        std::string text = ReadFileData(*options.passwordFile);
+        std::string text = ReadRegularFile(*options.passwordFile, kLargestCertFile);
         password = text.substr(0, text.find_first_of("\r\n"));
     }
     const std::string folder = StorePath(options.store);
@@ -118,7 +116,7 @@ int Import(const ImportOptions& options, Console& console) {
     if (IsPkcs12(bytes)) {
         try {
             imported = ImportPkcs12(folder, bytes, password.value_or(""));
-        } catch (const std::exception&) {
+        } catch (const Pkcs12PasswordError&) {
             if (password) {
                 throw;
             }
@@ -126,13 +124,18 @@ int Import(const ImportOptions& options, Console& console) {
         }
     } else {
         const std::string keyBytes =
-            options.keyFile.empty() ? bytes : ReadFileData(options.keyFile);
-        if (keyBytes.find("PRIVATE KEY-----") == std::string::npos) {
-            console.err << "Не найден закрытый ключ сертификата: укажите файл ключа параметром "
-                           "--key\n";
+            options.keyFile.empty() ? bytes : ReadRegularFile(options.keyFile, kLargestCertFile);
+        const KeyContent key = FindPrivateKey(keyBytes);
+        if (key == KeyContent::None) {
+            if (options.keyFile.empty()) {
+                console.err << "Не найден закрытый ключ сертификата: укажите файл ключа "
+                               "параметром --key\n";
+            } else {
+                console.err << "Файл " << options.keyFile << " не содержит закрытого ключа\n";
+            }
             return kExitFailure;
         }
-        if (!password && keyBytes.find("ENCRYPTED") != std::string::npos) {
+        if (!password && key == KeyContent::Encrypted) {
             password = AskPassword(console, "Пароль закрытого ключа: ");
         }
         imported = ImportCertificate(folder, bytes, keyBytes, password.value_or(""));

@@ -1,4 +1,5 @@
 #include "app/cli_commands.h"
+#include "common/cp1251.h"
 #include "settings/settings_file.h"
 #include "settings/settings_keys.h"
 #include "settings/settings_validation.h"
@@ -6,6 +7,7 @@
 
 #include <istream>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 
 namespace vardex {
@@ -48,13 +50,26 @@ int Set(const std::string& key, std::string value, Console& console) {
         if (!value.empty() && value.back() == '\r') {
             value.pop_back();
         }
+        // An empty input is more likely a broken pipe than a wish to delete the key.
+        if (value.empty()) {
+            console.err << "Стандартный ввод не дал значения параметра " << info->name
+                        << ": параметр не изменён. Удалить параметр: vardex config unset "
+                        << info->name << "\n";
+            return kExitFailure;
+        }
+    }
+    const std::string name(info->name);
+    std::string stored = value;
+    if (info->kind == keys::KeyKind::Password && !value.empty()) {
+        try {
+            stored = EncodeStoredPassword(value);
+        } catch (const Cp1251Error& e) {
+            throw std::invalid_argument("Значение параметра " + name + ": " + e.what());
+        }
     }
     SettingsStore store;
     LoadSettings(store);
-    const std::string name(info->name);
-    store.set(name, info->kind == keys::KeyKind::Password && !value.empty()
-                        ? EncodeStoredPassword(value)
-                        : value);
+    store.set(name, stored);
     SaveSettings(store);
     return kExitOk;
 }

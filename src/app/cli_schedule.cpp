@@ -26,12 +26,13 @@ int RunNextRunCommand(const CommandArgs& args, Console& console) {
         }
         const std::string label = "T" + std::to_string(slot) + ": ";
         try {
-            const auto periodicity = ParseInteger(periodicityText);
+            const auto periodicity =
+                ParseInteger(periodicityText, 0, std::ssize(PeriodicityNames) - 1);
             if (!periodicity) {
                 throw ScheduleError("неверная периодичность \"" + periodicityText + "\"");
             }
             const std::string parameter = store.get(keys::Slot(keys::PeriodTime, slot));
-            LocalTime next = ComputeNextRun(*periodicity, parameter, now);
+            LocalTime next = ComputeNextRun(int(*periodicity), parameter, now);
             if (*periodicity == int(Periodicity::Periodic)) {
                 // Starting the schedule makes a periodic slot due at once; its first
                 // firing then computes the next interval.

@@ -1,8 +1,12 @@
 #include "app/cli.h"
 
+#include <csignal>
 #include <iostream>
 
 int main(int argc, char** argv) {
+    // Past the file-size limit a write then fails with EFBIG, and the failed save
+    // removes its temporary file, instead of the process dying half-way.
+    std::signal(SIGXFSZ, SIG_IGN);
     return vardex::RunCommandLine(vardex::CommandArgs(argv + 1, argv + argc), std::cin, std::cout,
                                   std::cerr);
 }

@@ -1,16 +1,86 @@
 #include "common/cp1251.h"
 
+#include "common/text.h"
+
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <stdexcept>
 
 namespace vardex {
 namespace {
 
-// Converts with iconv, replacing every unconvertible input sequence with "?" and
-// going on, so that no line of text is ever lost to a single odd byte.
-std::string Convert(const char* to, const char* from, std::string_view input, size_t skipUnit) {
+bool IsContinuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
+
+// The length of the well-formed UTF-8 sequence at the start of the text (no overlong
+// forms, no surrogates, nothing above U+10FFFF); 0 when it is malformed or cut short.
+size_t WellFormedLength(std::string_view text) {
+    if (text.empty()) {
+        return 0;
+    }
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    size_t length = 0;
+    unsigned char low = 0x80;  // the range of the second byte, narrower for some leads
+    unsigned char high = 0xBF;
+    if (lead < 0x80) {
+        return 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (text.size() < length || byte(1) < low || byte(1) > high) {
+        return 0;
+    }
+    for (size_t i = 2; i < length; ++i) {
+        if (!IsContinuation(byte(i))) {
+            return 0;
+        }
+    }
+    return length;
+}
+
+unsigned CodePointOf(std::string_view sequence) {
+    const auto lead = static_cast<unsigned char>(sequence[0]);
+    unsigned code = sequence.size() == 1 ? lead : lead & (0x7F >> sequence.size());
+    for (size_t i = 1; i < sequence.size(); ++i) {
+        code = (code << 6) | (static_cast<unsigned char>(sequence[i]) & 0x3F);
+    }
+    return code;
+}
+
+[[noreturn]] void ThrowNotCp1251(std::string_view input, size_t offset) {
+    const std::string position = std::to_string(Utf8Length(input.substr(0, offset)) + 1);
+    const std::string_view rest = input.substr(offset);
+    char code[16];
+    if (const size_t length = WellFormedLength(rest)) {
+        std::snprintf(code, sizeof code, "U+%04X", CodePointOf(rest.substr(0, length)));
+        throw Cp1251Error("символ «" + std::string(rest.substr(0, length)) + "» (" + code +
+                          ") в позиции " + position + " нельзя записать в кодировке Windows-1251");
+    }
+    std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned char>(rest[0]));
+    throw Cp1251Error(std::string("недопустимый байт UTF-8 ") + code + " в позиции " + position);
+}
+
+enum class OnUnconvertible { Replace, Throw };
+
+// Converts with iconv. Every unconvertible input sequence is either replaced with "?"
+// (and conversion goes on after it) or thrown as Cp1251Error.
+std::string Convert(const char* to, const char* from, std::string_view input, bool utf8Input,
+                    OnUnconvertible policy) {
     iconv_t cd = iconv_open(to, from);
     if (cd == iconv_t(-1)) {
         throw std::runtime_error(std::string("iconv не поддерживает ") + from + " -> " + to);
@@ -26,15 +96,16 @@ std::string Convert(const char* to, const char* from, std::string_view input, si
         const size_t rc = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
         out.append(buffer, size_t(outPtr - buffer));
         if (rc == size_t(-1) && errno != E2BIG) {
-            // EILSEQ or EINVAL: skip the offending byte(s) and mark the gap.
-            size_t skip = 1;
-            if (skipUnit > 1) {
-                const auto lead = static_cast<unsigned char>(*in);
-                skip = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-                if (skip > inLeft) {
-                    skip = inLeft;
-                }
+            // EILSEQ or EINVAL: a character with no form in the target, or malformed input.
+            const size_t offset = size_t(in - input.data());
+            if (policy == OnUnconvertible::Throw) {
+                iconv_close(cd);
+                ThrowNotCp1251(input, offset);
             }
+            // A whole character is skipped, a malformed byte alone, so that the text after
+            // it is kept.
+            const size_t skip =
+                utf8Input ? std::max<size_t>(WellFormedLength(input.substr(offset)), 1) : 1;
             in += skip;
             inLeft -= skip;
             out.push_back('?');
@@ -60,14 +131,21 @@ std::string Cp1251ToUtf8(std::string_view cp1251) {
     if (IsAscii(cp1251)) {
         return std::string(cp1251);
     }
-    return Convert("UTF-8", "WINDOWS-1251", cp1251, 1);
+    return Convert("UTF-8", "WINDOWS-1251", cp1251, false, OnUnconvertible::Replace);
 }
 
 std::string Utf8ToCp1251(std::string_view utf8) {
     if (IsAscii(utf8)) {
         return std::string(utf8);
     }
-    return Convert("WINDOWS-1251", "UTF-8", utf8, 4);
+    return Convert("WINDOWS-1251", "UTF-8", utf8, true, OnUnconvertible::Replace);
+}
+
+std::string Utf8ToCp1251Exact(std::string_view utf8) {
+    if (IsAscii(utf8)) {
+        return std::string(utf8);
+    }
+    return Convert("WINDOWS-1251", "UTF-8", utf8, true, OnUnconvertible::Throw);
 }
 
 }  // namespace vardex

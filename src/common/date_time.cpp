@@ -1,11 +1,29 @@
 #include "common/date_time.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
 namespace vardex {
 
 using namespace std::chrono;
+
+namespace {
+
+// 0001-01-01 00:00:00 and 9999-12-31 23:59:59 UTC.
+constexpr std::int64_t kFirstSecond = -62'135'596'800;
+constexpr std::int64_t kLastSecond = 253'402'300'799;
+
+// Through time_t and the C library's zone rules: a system_clock time point counts
+// nanoseconds and holds only the years 1677..2262.
+LocalTime LocalOfTimeT(std::time_t t, milliseconds fraction) {
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    return MakeLocal(DateParts{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
+                               tm.tm_sec, int(fraction.count())});
+}
+
+}  // namespace
 
 DateParts SplitLocal(LocalTime moment) {
     const auto date = floor<days>(moment);
@@ -34,12 +52,7 @@ LocalTime MakeLocal(int y, int mo, int d, int h, int mi, int s) {
 
 LocalTime ToLocal(system_clock::time_point instant) {
     const auto secs = floor<seconds>(instant);
-    const std::time_t t = system_clock::to_time_t(secs);
-    std::tm tm{};
-    localtime_r(&t, &tm);
-    const auto ms = duration_cast<milliseconds>(instant - secs);
-    return MakeLocal(DateParts{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
-                               tm.tm_sec, int(ms.count())});
+    return LocalOfTimeT(system_clock::to_time_t(secs), duration_cast<milliseconds>(instant - secs));
 }
 
 system_clock::time_point ToSystem(LocalTime moment) {
@@ -56,9 +69,14 @@ system_clock::time_point ToSystem(LocalTime moment) {
     return system_clock::from_time_t(t) + milliseconds{p.millisecond};
 }
 
+LocalTime UnixSecondsToLocal(std::int64_t secondsSinceEpoch) {
+    return LocalOfTimeT(std::time_t(std::clamp(secondsSinceEpoch, kFirstSecond, kLastSecond)),
+                        milliseconds{0});
+}
+
 LocalTime UnixTimeToLocal(std::int64_t secondsSinceEpoch) {
     const std::int64_t even = secondsSinceEpoch - (((secondsSinceEpoch % 2) + 2) % 2);
-    const LocalTime local = ToLocal(system_clock::time_point{seconds{even}});
+    const LocalTime local = UnixSecondsToLocal(even);
     const int year = SplitLocal(local).year;
     if (year < 1980 || year > 2107) {
         return LocalTime{};

@@ -27,6 +27,11 @@ LocalTime MakeLocal(int year, int month, int day, int hour = 0, int minute = 0, 
 LocalTime ToLocal(std::chrono::system_clock::time_point instant);
 std::chrono::system_clock::time_point ToSystem(LocalTime moment);
 
+// Local date-time of a count of seconds since 1970-01-01 00:00:00 UTC, for any moment
+// of the years 0001..9999 (certificate times); counts beyond those years are taken as
+// their first or last second.
+LocalTime UnixSecondsToLocal(std::int64_t secondsSinceEpoch);
+
 // Local date-time of a count of seconds since 1970-01-01 00:00:00 UTC, with the
 // two-second resolution of the service's time stamps: an odd second count loses its
 // last second. Outside 1980..2107 there is no sensible time and the result is the

@@ -51,17 +51,25 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
-}  // namespace
-
-std::string ReadFileData(const std::string& path) {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.get() < 0) {
+int OpenForReading(const std::string& path, int flags = 0) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | flags);
+    if (fd < 0) {
         ThrowFileError("Не удалось открыть файл", path, errno);
     }
+    return fd;
+}
+
+[[noreturn]] void ThrowTooLarge(const std::string& path, std::uint64_t maxBytes) {
+    throw FileError("Файл " + path + " слишком большой: больше " + std::to_string(maxBytes) +
+                    " байт");
+}
+
+// Up to the end of the file; more than maxBytes is an error.
+std::string ReadUpTo(int fd, const std::string& path, std::uint64_t maxBytes) {
     std::string data;
     char buffer[65536];
     for (;;) {
-        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
@@ -71,9 +79,35 @@ std::string ReadFileData(const std::string& path) {
         if (n == 0) {
             break;
         }
+        if (data.size() + size_t(n) > maxBytes) {
+            ThrowTooLarge(path, maxBytes);
+        }
         data.append(buffer, size_t(n));
     }
     return data;
+}
+
+}  // namespace
+
+std::string ReadFileData(const std::string& path) {
+    const FileDescriptor fd(OpenForReading(path));
+    return ReadUpTo(fd.get(), path, UINT64_MAX);
+}
+
+std::string ReadRegularFile(const std::string& path, std::uint64_t maxBytes) {
+    // Non-blocking, so that opening a FIFO does not wait for a writer.
+    const FileDescriptor fd(OpenForReading(path, O_NONBLOCK | O_NOCTTY));
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) {
+        ThrowFileError("Не удалось прочитать файл", path, errno);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        throw FileError("Файл " + path + " не является обычным файлом");
+    }
+    if (std::uint64_t(st.st_size) > maxBytes) {
+        ThrowTooLarge(path, maxBytes);
+    }
+    return ReadUpTo(fd.get(), path, maxBytes);
 }
 
 void WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t mode) {
@@ -149,6 +183,26 @@ bool EnsureFolder(const std::string& path) {
     std::error_code error;
     std::filesystem::create_directories(path, error);
     return !error && FolderExists(path);
+}
+
+bool EnsurePrivateFolder(const std::string& path) {
+    if (path.empty()) {
+        return false;
+    }
+    for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+        const std::string folder = path.substr(0, end);
+        if (::mkdir(folder.c_str(), 0700) == 0) {
+            // The umask may have taken bits away; the owner needs all three.
+            if (::chmod(folder.c_str(), 0700) != 0) {
+                return false;
+            }
+        } else if (errno != EEXIST || !FolderExists(folder)) {
+            return false;
+        }
+        if (end == std::string::npos) {
+            return true;
+        }
+    }
 }
 
 std::uint64_t FileSizeOf(const std::string& path) {

@@ -19,6 +19,12 @@ public:
 // The whole file as bytes. Throws FileError.
 std::string ReadFileData(const std::string& path);
 
+// The whole file as bytes, for files that come from outside (settings, certificates,
+// keys, passwords): only a regular file of at most maxBytes is read. A device, FIFO or
+// folder is refused without waiting on it, a larger file before it fills memory. Throws
+// FileError naming the file.
+std::string ReadRegularFile(const std::string& path, std::uint64_t maxBytes);
+
 // Writes the bytes through a temporary file in the same folder and a rename, so that
 // readers see either the old file or the complete new one, never a half-written one.
 // The old file stays whole when anything fails. Throws FileError.
@@ -45,6 +51,10 @@ bool FolderExists(const std::string& path);
 // Creates the folder with every missing parent. Throws FileError("Не могу создать
 // папку") for an empty path; other failures give false.
 bool EnsureFolder(const std::string& path);
+
+// The same for folders only the user may enter: every folder it creates gets mode 0700,
+// whatever the umask; folders that exist keep theirs. False on failure.
+bool EnsurePrivateFolder(const std::string& path);
 
 // Size of whatever is found under the path (a folder counts as found); 0 when nothing.
 std::uint64_t FileSizeOf(const std::string& path);

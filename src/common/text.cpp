@@ -139,6 +139,14 @@ std::optional<long long> ParseInteger(std::string_view text) {
     return value;
 }
 
+std::optional<long long> ParseInteger(std::string_view text, long long min, long long max) {
+    const auto value = ParseInteger(text);
+    if (!value || *value < min || *value > max) {
+        return std::nullopt;
+    }
+    return value;
+}
+
 std::vector<std::string> Split(std::string_view text, char separator) {
     std::vector<std::string> pieces;
     size_t start = 0;

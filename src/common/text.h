@@ -23,6 +23,8 @@ bool EndsWithIgnoreCase(std::string_view text, std::string_view suffix);
 
 // A decimal integer with an optional sign and nothing else; nullopt otherwise.
 std::optional<long long> ParseInteger(std::string_view text);
+// The same within min..max; a number outside is as unreadable as one that does not parse.
+std::optional<long long> ParseInteger(std::string_view text, long long min, long long max);
 
 // Splits at every occurrence of the separator; empty pieces are kept.
 std::vector<std::string> Split(std::string_view text, char separator);

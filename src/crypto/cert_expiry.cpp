@@ -11,10 +11,17 @@
 #include <stdexcept>
 
 namespace vardex {
+namespace {
+
+// A hundred years: any real certificate's life, and `now` plus the lead stays far inside
+// the clock's range.
+constexpr long long kMaxLeadDays = 36'500;
+
+}  // namespace
 
 std::string CertExpiryMailBody(const CertInfoRecord& info, const std::string& phrase) {
     const std::string keyEnd = info.keyNotAfter != 0
-                                   ? FormatDisplayDate(UnixTimeToLocal(info.keyNotAfter))
+                                   ? FormatDisplayDate(UnixSecondsToLocal(info.keyNotAfter))
                                    : std::string(kNoKeyPeriodText);
     return "Обращаем Ваше внимание, что " + phrase +
            ".\r\n"
@@ -31,7 +38,7 @@ std::string CertExpiryMailBody(const CertInfoRecord& info, const std::string& ph
            keyEnd +
            "\r\n"
            "Дата окончания действия сертификата: " +
-           FormatDisplayDate(UnixTimeToLocal(info.notAfter)) +
+           FormatDisplayDate(UnixSecondsToLocal(info.notAfter)) +
            "\r\n"
            "Владелец сертификата: " +
            GetDNField(info.subject, "CN");
@@ -46,17 +53,18 @@ void WarnCertExpiry(SettingsStore& settings, const CertInfoRecord& info,
         return;
     }
     const std::string leadText = settings.get(keys::CertTime);
-    const auto leadDays = ParseInteger(Trim(leadText));
+    const auto leadDays = ParseInteger(Trim(leadText), 0, kMaxLeadDays);
     if (!leadDays) {
-        throw std::invalid_argument("'" + leadText + "' не является целым числом");
+        throw std::invalid_argument("'" + leadText + "' не является целым числом от 0 до " +
+                                    std::to_string(kMaxLeadDays));
     }
     const LocalTime limit = now + std::chrono::days(*leadDays);
 
     std::string phrase;
-    if (info.keyNotAfter != 0 && UnixTimeToLocal(info.keyNotAfter) < limit) {
+    if (info.keyNotAfter != 0 && UnixSecondsToLocal(info.keyNotAfter) < limit) {
         phrase = "истекает срок действия закрытого ключа";
     }
-    if (UnixTimeToLocal(info.notAfter) < limit) {
+    if (UnixSecondsToLocal(info.notAfter) < limit) {
         phrase +=
             phrase.empty() ? "истекает срок действия сертификата" : " и срок действия сертификата";
     }

@@ -17,7 +17,8 @@ using SendMailFunction =
 // At most once a calendar day (DATPROVCERT): when the private key or the certificate
 // ends within CERTTIME days, mails a warning to EMAIL and logs the outcome. Then notes
 // today in DATPROVCERT and saves the settings, whether or not anything was due.
-// Throws std::invalid_argument when CERTTIME is not a whole number.
+// Throws std::invalid_argument when CERTTIME is not a whole number of days from 0 to
+// 36500.
 void WarnCertExpiry(SettingsStore& settings, const CertInfoRecord& signingCertInfo,
                     const SendMailFunction& sendMail,
                     const std::string& settingsPath = SettingsFilePath());

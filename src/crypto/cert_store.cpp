@@ -16,8 +16,6 @@
 namespace vardex {
 namespace {
 
-constexpr std::uintmax_t kLargestStoreFile = 1024 * 1024;
-
 // Never asks: a missing password makes an encrypted key unreadable instead of a prompt.
 int NoPassword(char*, int, int, void*) {
     return 0;
@@ -78,11 +76,43 @@ std::vector<PKeyPtr> ReadKeys(std::string_view bytes, const std::string* passwor
     return keys;
 }
 
+bool IsEncryptedPem(std::string_view bytes) {
+    BioPtr bio = MemoryBio(bytes);
+    char* name = nullptr;
+    char* header = nullptr;
+    unsigned char* data = nullptr;
+    long length = 0;
+    bool encrypted = false;
+    while (!encrypted && bio && PEM_read_bio(bio.get(), &name, &header, &data, &length)) {
+        const std::string_view label = name;
+        // PKCS#8 "ENCRYPTED PRIVATE KEY", or a traditional key with "Proc-Type: 4,ENCRYPTED".
+        encrypted = label == PEM_STRING_PKCS8 ||
+                    (label.ends_with("PRIVATE KEY") &&
+                     std::string_view(header).find("ENCRYPTED") != std::string_view::npos);
+        OPENSSL_free(name);
+        OPENSSL_free(header);
+        OPENSSL_free(data);
+    }
+    ERR_clear_error();
+    return encrypted;
+}
+
+bool IsEncryptedDerKey(std::string_view bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    X509_SIG* sig = d2i_X509_SIG(nullptr, &p, static_cast<long>(bytes.size()));
+    const bool whole =
+        sig && p == reinterpret_cast<const unsigned char*>(bytes.data()) + bytes.size();
+    X509_SIG_free(sig);
+    ERR_clear_error();
+    return whole;
+}
+
 struct Pkcs12Content {
-    PKeyPtr key;
-    X509Ptr cert;
+    PKeyPtr key;   // null when the file holds none
+    X509Ptr cert;  // the key's certificate; without a key, the first one of the file
 };
 
+// nullopt when the password does not open the file.
 std::optional<Pkcs12Content> ReadPkcs12(std::string_view bytes, const std::string& password) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     Pkcs12Ptr pkcs12(d2i_PKCS12(nullptr, &p, static_cast<long>(bytes.size())));
@@ -97,12 +127,12 @@ std::optional<Pkcs12Content> ReadPkcs12(std::string_view bytes, const std::strin
         ERR_clear_error();
         return std::nullopt;
     }
-    sk_X509_pop_free(chain, X509_free);
-    Pkcs12Content content{PKeyPtr(key), X509Ptr(cert)};
-    if (!content.cert) {
-        return std::nullopt;
+    // Without a key every certificate lands in the chain.
+    if (!cert && sk_X509_num(chain) > 0) {
+        cert = sk_X509_shift(chain);
     }
-    return content;
+    sk_X509_pop_free(chain, X509_free);
+    return Pkcs12Content{PKeyPtr(key), X509Ptr(cert)};
 }
 
 bool KeyMatches(X509* cert, EVP_PKEY* key) {
@@ -143,7 +173,7 @@ ImportedCert WriteIntoStore(const std::string& folder, X509* cert, EVP_PKEY* key
     if (key && !KeyMatches(cert, key)) {
         throw ECryptError("Закрытый ключ не соответствует сертификату");
     }
-    if (!EnsureFolder(folder)) {
+    if (!EnsurePrivateFolder(folder)) {
         throw FileError("Не могу создать папку " + folder);
     }
     const std::string stem = WithTrailingSeparator(folder) + StoreFileStem(cert);
@@ -169,7 +199,13 @@ std::string StorePath(StoreKind kind) {
         return WithTrailingSeparator(dataHome) + "vardex/certs";
     }
     const char* home = std::getenv("HOME");
-    return WithTrailingSeparator(home ? home : "") + ".local/share/vardex/certs";
+    if (!home || *home != '/') {
+        // Otherwise the store would land in a folder of the file system's root.
+        throw FileError(
+            "Не удалось найти хранилище сертификатов пользователя: не задана "
+            "переменная окружения HOME или XDG_DATA_HOME");
+    }
+    return WithTrailingSeparator(home) + ".local/share/vardex/certs";
 }
 
 std::vector<StoredCert> ReadStore(const std::string& folder) {
@@ -178,9 +214,7 @@ std::vector<StoredCert> ReadStore(const std::string& folder) {
     std::vector<std::string> files;
     std::error_code error;
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        if (it->is_regular_file(error) && it->file_size(error) <= kLargestStoreFile) {
-            files.push_back(it->path().string());
-        }
+        files.push_back(it->path().string());
     }
     std::sort(files.begin(), files.end());
 
@@ -189,7 +223,7 @@ std::vector<StoredCert> ReadStore(const std::string& folder) {
     for (const std::string& file : files) {
         std::string bytes;
         try {
-            bytes = ReadFileData(file);
+            bytes = ReadRegularFile(file, kLargestCertFile);
         } catch (const FileError&) {
             continue;
         }
@@ -200,7 +234,7 @@ std::vector<StoredCert> ReadStore(const std::string& folder) {
             keys.emplace_back(std::move(key));
         }
         if (!LooksLikePem(bytes)) {
-            if (auto content = ReadPkcs12(bytes, "")) {
+            if (auto content = ReadPkcs12(bytes, ""); content && content->cert) {
                 if (content->key) {
                     keys.emplace_back(std::move(content->key));
                 }
@@ -230,6 +264,15 @@ bool IsPkcs12(std::string_view bytes) {
     return pkcs12 != nullptr;
 }
 
+KeyContent FindPrivateKey(std::string_view bytes) {
+    RequireGostEngine();
+    if (!ReadKeys(bytes, nullptr).empty()) {
+        return KeyContent::Plain;
+    }
+    const bool encrypted = LooksLikePem(bytes) ? IsEncryptedPem(bytes) : IsEncryptedDerKey(bytes);
+    return encrypted ? KeyContent::Encrypted : KeyContent::None;
+}
+
 ImportedCert ImportCertificate(const std::string& folder, std::string_view certBytes,
                                std::optional<std::string_view> keyBytes,
                                const std::string& password) {
@@ -254,7 +297,13 @@ ImportedCert ImportPkcs12(const std::string& folder, std::string_view pkcs12Byte
     RequireGostEngine();
     auto content = ReadPkcs12(pkcs12Bytes, password);
     if (!content) {
-        throw ECryptError("Не удалось прочитать файл PKCS#12 (неверный формат или пароль)");
+        throw Pkcs12PasswordError("Не удалось прочитать файл PKCS#12 (неверный формат или пароль)");
+    }
+    if (!content->key) {
+        throw ECryptError("Файл PKCS#12 не содержит закрытого ключа");
+    }
+    if (!content->cert) {
+        throw ECryptError("Файл PKCS#12 не содержит сертификата");
     }
     return WriteIntoStore(folder, content->cert.get(), content->key.get());
 }

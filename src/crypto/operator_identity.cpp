@@ -9,6 +9,7 @@
 #include "log/work_log.h"
 #include "settings/settings_keys.h"
 
+#include <climits>
 #include <initializer_list>
 
 namespace vardex {
@@ -30,7 +31,7 @@ std::string FirstField(X509* cert, const std::string& subject,
 
 int ProviderTypeOf(const SettingsStore& settings) {
     const std::string text(Trim(settings.get(keys::SkziType)));
-    return static_cast<int>(ParseInteger(text).value_or(0));
+    return static_cast<int>(ParseInteger(text, 0, INT_MAX).value_or(0));
 }
 
 }  // namespace
@@ -91,10 +92,10 @@ void ReadOperatorIdentity(const SettingsStore& settings, RunMode mode, OperatorI
 
 void CheckCertValidity(const CertInfoRecord& signingCertInfo) {
     const LocalTime now = Now();
-    if (signingCertInfo.keyNotAfter != 0 && now > UnixTimeToLocal(signingCertInfo.keyNotAfter)) {
+    if (signingCertInfo.keyNotAfter != 0 && now > UnixSecondsToLocal(signingCertInfo.keyNotAfter)) {
         throw CertExpiredError("Истек срок действия закрытого ключа !");
     }
-    if (now > UnixTimeToLocal(signingCertInfo.notAfter)) {
+    if (now > UnixSecondsToLocal(signingCertInfo.notAfter)) {
         throw CertExpiredError("Истек срок действия сертификата !");
     }
 }

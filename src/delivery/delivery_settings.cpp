@@ -7,7 +7,7 @@
 namespace vardex {
 
 long long PortOrDefault(std::string_view text, long long fallback) {
-    return ParseInteger(text).value_or(fallback);
+    return ParseInteger(text, 1, 65535).value_or(fallback);
 }
 
 SmtpSettings ReadSmtpSettings(const SettingsStore& settings) {

@@ -25,7 +25,8 @@ struct FtpSettings {
     std::string folder;
 };
 
-// The port of a setting: `fallback` when the text is empty or not an integer.
+// The port of a setting: `fallback` when the text is empty or not a number from 1 to
+// 65535.
 long long PortOrDefault(std::string_view text, long long fallback);
 
 // Read anew for every mail and every upload, so that a saved change applies at once.

@@ -142,8 +142,9 @@ std::string FormatMailDate(LocalTime moment) {
 }
 
 bool IsAcceptableAddress(std::string_view address) {
-    const size_t at = address.rfind('@');
-    if (at == std::string_view::npos || at == 0 || at + 1 == address.size()) {
+    const size_t at = address.find('@');
+    if (at == std::string_view::npos || at == 0 || at + 1 == address.size() ||
+        address.find('@', at + 1) != std::string_view::npos) {
         return false;
     }
     for (char c : address) {

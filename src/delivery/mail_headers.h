@@ -12,7 +12,6 @@ namespace vardex {
 // leaves as 7-bit ASCII with no control characters except the CR LF of folded lines, so
 // that nothing a caller passes can start a header of its own.
 
-
 // The text with every control character turned into a blank.
 std::string WithoutControlCharacters(std::string_view text);
 
@@ -27,7 +26,8 @@ std::string FormatMailbox(std::string_view displayName, std::string_view address
 // "Sat, 12 Dec 2026 21:05:09 +0300": the moment with the local zone's offset.
 std::string FormatMailDate(LocalTime moment);
 
-// A bare address (local@domain) that can go into a header and an SMTP command as it is.
+// A bare address (local@domain: exactly one "@" with text on both sides) that can go
+// into a header and an SMTP command as it is.
 bool IsAcceptableAddress(std::string_view address);
 
 // The recipients of a ";"-separated list, blanks around each trimmed, empty ones skipped.

@@ -5,6 +5,7 @@
 #include "schedule/periodicity.h"
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -15,6 +16,10 @@ using namespace std::chrono;
 
 // Any day of month from 01 to 31 comes within two months; a year is a safe bound.
 constexpr int kMaxDaysSearched = 366;
+
+// A period of minutes is a 32-bit count, which also keeps `now` plus the period far
+// inside the clock's range.
+constexpr long long kMaxPeriodMinutes = INT32_MAX;
 
 bool IsDigit(char c) {
     return c >= '0' && c <= '9';
@@ -76,7 +81,7 @@ LocalTime ComputeNextRun(int periodicityIndex, std::string_view timeParameter, L
 
     switch (periodicity) {
         case Periodicity::Periodic: {
-            const auto count = ParseInteger(Trim(timeParameter));
+            const auto count = ParseInteger(Trim(timeParameter), 0, kMaxPeriodMinutes);
             if (!count) {
                 throw ScheduleError("Неверное число минут \"" + std::string(timeParameter) + "\"");
             }

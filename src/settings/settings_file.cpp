@@ -8,9 +8,13 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdint>
 
 namespace vardex {
 namespace {
+
+// Far beyond any real settings file, which is a few kilobytes.
+constexpr std::uint64_t kLargestSettingsFile = 4 * 1024 * 1024;
 
 void SetIfEmpty(SettingsStore& store, std::string_view key, std::string_view value) {
     if (store.get(key).empty()) {
@@ -28,7 +32,7 @@ bool LoadSettings(SettingsStore& store, const std::string& path) {
     struct stat st {};
     const bool exists = ::stat(path.c_str(), &st) == 0;
     if (exists) {
-        store.parse(ReadFileData(path));
+        store.parse(ReadRegularFile(path, kLargestSettingsFile));
         SetWorkLogPath(store.get(keys::FileLog));
     }
     SetIfEmpty(store, keys::RequeryCnt, "5");

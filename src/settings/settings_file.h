@@ -13,7 +13,7 @@ std::string SettingsFilePath();
 // pointing the work log at FILELOG, empty included); then, file or not, fills the
 // load-time defaults REQUERYCNT=5 and JOTTINGCHECK=1 in memory. A missing file leaves
 // the store as it was. Returns whether the file existed. Throws FileError when the file
-// exists but cannot be read.
+// exists but cannot be read, is not a regular file or is larger than 4 MiB.
 bool LoadSettings(SettingsStore& store, const std::string& path = SettingsFilePath());
 
 // Fills the save-time default COUNTP=5, then replaces the file atomically with mode

@@ -68,15 +68,24 @@ void SettingsStore::set(std::string_view key, std::string_view value) {
         throw std::invalid_argument("Значение параметра " + std::string(key) +
                                     " не может содержать перевод строки");
     }
-    const std::string cpKey = Utf8ToCp1251(key);
-    const auto it = find(cpKey);
+    std::string cpKey;
+    std::string cpValue;
+    try {
+        cpKey = Utf8ToCp1251Exact(key);
+    } catch (const Cp1251Error& e) {
+        throw std::invalid_argument("Недопустимое имя параметра: " + std::string(e.what()));
+    }
+    try {
+        cpValue = Utf8ToCp1251Exact(value);
+    } catch (const Cp1251Error& e) {
+        throw std::invalid_argument("Значение параметра " + std::string(key) + ": " + e.what());
+    }
     if (value.empty()) {
-        if (it != m_lines.end()) {
-            m_lines.erase(it);
-        }
+        // A later line of the same name would otherwise come forward as the value.
+        std::erase_if(m_lines, [&](const std::string& line) { return NameMatches(line, cpKey); });
         return;
     }
-    const std::string cpValue = Utf8ToCp1251(value);
+    const auto it = find(cpKey);
     if (it == m_lines.end()) {
         m_lines.push_back(cpKey + "=" + cpValue);
     } else {

@@ -11,12 +11,14 @@ namespace vardex {
 // as it came; values cross the interface as UTF-8.
 //
 // Names compare without regard to case and the first line of a name wins. Setting a
-// key to the empty text deletes its line, so "absent" and "empty" mean the same.
+// key to the empty text deletes every line of that name, so "absent" and "empty" mean
+// the same.
 class SettingsStore {
 public:
     std::string get(std::string_view key) const;
     // Throws std::invalid_argument for a key that is empty or holds "=", and for a
-    // value with a line break: either would change other lines of the file.
+    // value with a line break: either would change other lines of the file. So also for
+    // a key or value that Windows-1251 cannot hold exactly, with the character named.
     void set(std::string_view key, std::string_view value);
     bool contains(std::string_view key) const;
 

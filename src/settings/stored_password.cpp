@@ -28,7 +28,7 @@ std::string Md5Hex(std::string_view bytes) {
 }  // namespace
 
 std::string EncodeStoredPassword(std::string_view password) {
-    const std::string bytes = Utf8ToCp1251(password);
+    const std::string bytes = Utf8ToCp1251Exact(password);
     const std::string plain = bytes + Md5Hex(bytes);
     std::string stored;
     stored.reserve(plain.size() * 2);

@@ -10,6 +10,7 @@ namespace vardex {
 // written as two letters A..P (low four bits first). Other installations read the same
 // file, so the form is fixed; it hides a password from a glance, nothing more, which is
 // why the file itself is kept at mode 0600.
+// Throws Cp1251Error for a password that Windows-1251 cannot hold exactly.
 std::string EncodeStoredPassword(std::string_view password);
 // The password, or the empty text for anything that does not verify.
 std::string DecodeStoredPassword(std::string_view stored);

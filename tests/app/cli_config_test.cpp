@@ -46,6 +46,16 @@ TEST_F(CliConfigTest, SetGetAndUnsetGoThroughTheFileWithItsDefaults) {
     EXPECT_EQ(run({"config", "get", "REESTRDIR1"}).out, "\n");
 }
 
+TEST_F(CliConfigTest, UnsetLeavesNoLaterLineOfTheSameNameBehind) {
+    m_home.write("vardex.ini",
+                 "email=a@x.ru\r\nSMTPPassword=" + EncodeStoredPassword("old") +
+                     "\r\nEMAIL=b@x.ru\r\nsmtppassword=" + EncodeStoredPassword("older") + "\r\n");
+    for (const char* key : {"EMAIL", "SMTPPassword"}) {
+        EXPECT_EQ(run({"config", "unset", key}).exitCode, kExitOk);
+        EXPECT_EQ(run({"config", "get", key}).out, "\n") << key;
+    }
+}
+
 TEST_F(CliConfigTest, PasswordsAreEncodedInTheFileAndDecodedOnGet) {
     EXPECT_EQ(run({"config", "set", "SMTPPassword", "s3cret"}).exitCode, kExitOk);
     EXPECT_EQ(ini().find("s3cret"), std::string::npos);
@@ -55,6 +65,19 @@ TEST_F(CliConfigTest, PasswordsAreEncodedInTheFileAndDecodedOnGet) {
     // "-" reads the value from standard input, keeping it off the command line.
     EXPECT_EQ(run({"config", "set", "FTPPASSWORD", "-"}, "пароль ftp\r\n").exitCode, kExitOk);
     EXPECT_EQ(run({"config", "get", "FTPPASSWORD"}).out, "пароль ftp\n");
+}
+
+TEST_F(CliConfigTest, EmptyStandardInputChangesNothing) {
+    ASSERT_EQ(run({"config", "set", "SMTPPassword", "s3cret"}).exitCode, kExitOk);
+    const std::string before = ini();
+    for (const char* input : {"", "\n", "\r\n"}) {
+        const Result result = run({"config", "set", "SMTPPassword", "-"}, input);
+        EXPECT_EQ(result.exitCode, kExitFailure);
+        EXPECT_NE(result.err.find("vardex config unset SMTPPassword"), std::string::npos)
+            << result.err;
+        EXPECT_EQ(ini(), before);
+    }
+    EXPECT_EQ(run({"config", "get", "SMTPPassword"}).out, "s3cret\n");
 }
 
 TEST_F(CliConfigTest, RefusesUnknownKeysBadValuesAndBadUsage) {
@@ -69,6 +92,33 @@ TEST_F(CliConfigTest, RefusesUnknownKeysBadValuesAndBadUsage) {
     EXPECT_EQ(run({"config", "set", "EMAIL"}).exitCode, kExitUsage);
     EXPECT_EQ(run({"config"}).exitCode, kExitUsage);
     EXPECT_EQ(run({"frobnicate"}).exitCode, kExitUsage);
+}
+
+TEST_F(CliConfigTest, ValuesThatWindows1251CannotHoldAreRefusedNotChanged) {
+    m_home.write("vardex.ini", "SMTPAccount=user\r\n");
+    const std::string before = ini();
+    const struct {
+        const char* key;
+        std::string value;
+        std::string error;
+    } cases[] = {
+        {"SMTPPassword", "pass✓word", "символ «✓» (U+2713) в позиции 5"},
+        {"SMTPAccount", "pass✓word", "символ «✓» (U+2713) в позиции 5"},
+        {"SMTPAccount", "\xFFuser", "недопустимый байт UTF-8 0xFF в позиции 1"},
+        {"FTPPASSWORD", "\xFFuser", "недопустимый байт UTF-8 0xFF в позиции 1"},
+    };
+    for (const auto& c : cases) {
+        for (const bool fromInput : {false, true}) {
+            const Result result = fromInput ? run({"config", "set", c.key, "-"}, c.value + "\n")
+                                            : run({"config", "set", c.key, c.value});
+            EXPECT_EQ(result.exitCode, kExitFailure) << c.key << " " << c.value;
+            EXPECT_NE(result.err.find("Значение параметра " + std::string(c.key)),
+                      std::string::npos)
+                << result.err;
+            EXPECT_NE(result.err.find(c.error), std::string::npos) << result.err;
+            EXPECT_EQ(ini(), before);
+        }
+    }
 }
 
 TEST_F(CliConfigTest, CheckPrintsFindingsAndFailsUntilSettingsAreComplete) {

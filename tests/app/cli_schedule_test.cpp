@@ -31,6 +31,37 @@ TEST(CliNextRun, OneLinePerUsedSlotAndAnErrorNamingABadSlot) {
     EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1);
 }
 
+TEST(CliNextRun, NumbersOutOfRangeAreUnreadableNeverWrapped) {
+    test::TempDir home;
+    test::ScopedEnv env("VARDEX_HOME", home.path());
+    test::ScopedClock clock(MakeLocal(2026, 12, 11, 9, 0, 5));
+    const struct {
+        const char* ini;
+        const char* error;
+    } cases[] = {
+        {"PERIODICITY1=0\r\nPERIODTIME1=9223372036854775807\r\n", "Неверное число минут"},
+        {"PERIODICITY1=0\r\nPERIODTIME1=-30\r\n", "Неверное число минут"},
+        {"PERIODICITY1=4294967296\r\nPERIODTIME1=30\r\n", "неверная периодичность \"4294967296\""},
+        {"PERIODICITY1=4294967297\r\nPERIODTIME1=10:00\r\n",
+         "неверная периодичность \"4294967297\""},
+        {"PERIODICITY1=12\r\nPERIODTIME1=10:00\r\n", "неверная периодичность \"12\""},
+    };
+    for (const auto& c : cases) {
+        home.write("vardex.ini", c.ini);
+        // Bare `vardex` shows the same schedule after the settings check.
+        for (const CommandArgs& args : {CommandArgs{"next-run"}, CommandArgs{}}) {
+            std::istringstream in;
+            std::ostringstream out;
+            std::ostringstream err;
+            EXPECT_EQ(RunCommandLine(args, in, out, err), kExitFailure) << c.ini;
+            EXPECT_EQ(out.str().find("T1: "), std::string::npos) << out.str();
+            EXPECT_EQ(err.str().rfind("T1: не удалось вычислить время запуска: ", 0), 0u)
+                << err.str();
+            EXPECT_NE(err.str().find(c.error), std::string::npos) << err.str();
+        }
+    }
+}
+
 TEST(CliNextRun, UnusedSlotsAreSkipped) {
     test::TempDir home;
     test::ScopedEnv env("VARDEX_HOME", home.path());

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace vardex {
 namespace {
 
@@ -22,6 +24,32 @@ TEST_F(DateTimeTest, UnixTimeToLocalOutsideTheRangeGivesTheZeroMoment) {
     EXPECT_EQ(UnixTimeToLocal(0), LocalTime{});
     EXPECT_EQ(UnixTimeToLocal(-5), LocalTime{});
     EXPECT_EQ(UnixTimeToLocal(5'000'000'000LL), LocalTime{});  // year 2128
+    EXPECT_EQ(UnixTimeToLocal(INT64_MAX), LocalTime{});
+    EXPECT_EQ(UnixTimeToLocal(INT64_MIN), LocalTime{});
+}
+
+TEST(DateTime, UnixSecondsReachEveryYearOfACertificate) {
+    const test::ScopedTimeZone utc("UTC0");
+    const struct {
+        std::int64_t seconds;
+        const char* expected;
+    } cases[] = {
+        {-62'135'596'800, "01.01.0001 00:00:00"},
+        {-11'670'955'200, "29.02.1600 12:00:00"},
+        {4'462'560'001, "01.06.2111 00:00:01"},  // odd seconds stay: no file-time rounding
+        {10'413'792'000, "01.01.2300 00:00:00"},
+        {253'402'300'799, "31.12.9999 23:59:59"},
+        // Nothing that a certificate can hold lies further out; such counts stop at the ends.
+        {INT64_MIN, "01.01.0001 00:00:00"},
+        {INT64_MAX, "31.12.9999 23:59:59"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FormatDisplayTime(UnixSecondsToLocal(c.seconds)), c.expected) << c.seconds;
+    }
+}
+
+TEST_F(DateTimeTest, UnixSecondsFollowTheLocalZone) {
+    EXPECT_EQ(FormatDisplayTime(UnixSecondsToLocal(4'462'560'001)), "01.06.2111 03:00:01");
 }
 
 TEST_F(DateTimeTest, LocalAndSystemTimeConvertBothWays) {

@@ -46,6 +46,40 @@ TEST(Files, ReadReturnsBytesUnchangedAndMissingFileThrows) {
     EXPECT_THROW(ReadFileData(dir.file("missing")), FileError);
 }
 
+TEST(Files, ReadRegularFileRefusesWhatIsNotASmallRegularFile) {
+    test::TempDir dir;
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string sparse = dir.file("sparse");
+    std::filesystem::resize_file(dir.write("sparse", ""), 300 * 1024 * 1024);
+    std::filesystem::create_symlink("/dev/zero", dir.file("zero-link"));
+    const struct {
+        std::string path;
+        const char* error;  // nullptr: read whole
+    } cases[] = {
+        {dir.write("exact", std::string(1000, 'x')), nullptr},
+        {dir.write("over", std::string(1001, 'x')), "слишком большой: больше 1000 байт"},
+        {sparse, "слишком большой"},
+        {"/dev/zero", "не является обычным файлом"},
+        {dir.file("zero-link"), "не является обычным файлом"},
+        {fifo, "не является обычным файлом"},
+        {dir.path(), "не является обычным файлом"},
+        {dir.file("missing"), "Не удалось открыть файл"},
+    };
+    for (const auto& c : cases) {
+        try {
+            const std::string bytes = ReadRegularFile(c.path, 1000);
+            EXPECT_EQ(c.error, nullptr) << c.path;
+            EXPECT_EQ(bytes.size(), 1000u);
+        } catch (const FileError& e) {
+            ASSERT_NE(c.error, nullptr) << c.path << ": " << e.what();
+            const std::string message = e.what();
+            EXPECT_NE(message.find(c.path), std::string::npos) << message;
+            EXPECT_NE(message.find(c.error), std::string::npos) << message;
+        }
+    }
+}
+
 TEST(Files, WriteFileDataOverwritesOnlyWhenAsked) {
     test::TempDir dir;
     const std::string path = dir.write("f", "old");

@@ -68,6 +68,19 @@ TEST(ParseInteger, AcceptsOnlyPlainDecimalIntegers) {
     }
 }
 
+TEST(ParseInteger, ANumberOutsideTheRangeIsUnreadable) {
+    const struct {
+        const char* text;
+        std::optional<long long> expected;
+    } cases[] = {
+        {"0", 0},           {"11", 11},         {"12", {}}, {"-1", {}},
+        {"4294967296", {}}, {"4294967307", {}}, {"x", {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ParseInteger(c.text, 0, 11), c.expected) << '"' << c.text << '"';
+    }
+}
+
 TEST(Text, CaseInsensitiveComparisonsAndSplitting) {
     EXPECT_TRUE(EqualsIgnoreCase("SMTPHost", "smtphost"));
     EXPECT_FALSE(EqualsIgnoreCase("SMTPHost", "SMTPHos"));

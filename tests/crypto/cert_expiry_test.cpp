@@ -128,6 +128,30 @@ TEST_F(ExpiryWarning, MailsTheWarningToTheNoticeRecipients) {
               std::string::npos);
 }
 
+TEST_F(ExpiryWarning, EndsBeyondTheFileTimeYearsAreNotDue) {
+    constexpr std::int64_t kJune2111Noon = 4'462'603'200;
+    constexpr std::int64_t kLastSecondOf9999 = 253'402'300'799;
+    info.keyNotAfter = UnixOf(MakeLocal(2027, 3, 20, 12, 0, 0));
+    info.notAfter = kJune2111Noon;
+    Warn();
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_NE(mails[0].body.find("что истекает срок действия закрытого ключа.\r\n"),
+              std::string::npos)
+        << mails[0].body;
+    EXPECT_NE(mails[0].body.find("\r\nДата окончания действия сертификата: 01.06.2111\r\n"),
+              std::string::npos)
+        << mails[0].body;
+
+    for (const std::int64_t end : {kJune2111Noon, kLastSecondOf9999}) {
+        settings.set(keys::DatProvCert, "");
+        mails.clear();
+        info.keyNotAfter = end;
+        info.notAfter = end;
+        Warn();
+        EXPECT_TRUE(mails.empty()) << end;
+    }
+}
+
 TEST_F(ExpiryWarning, RunsAtMostOnceACalendarDay) {
     info.notAfter = UnixOf(now + std::chrono::days(5));
     Warn();
@@ -157,11 +181,13 @@ TEST_F(ExpiryWarning, FailedMailIsLoggedWithTheReasonAndWaitsForTomorrow) {
     EXPECT_EQ(mails.size(), 1u);
 }
 
-TEST_F(ExpiryWarning, LeadTimeThatIsNotANumberEndsTheRun) {
-    settings.set(keys::CertTime, "тридцать");
-    EXPECT_THROW(Warn(), std::invalid_argument);
-    EXPECT_EQ(settings.get(keys::DatProvCert), "");
-    EXPECT_TRUE(mails.empty());
+TEST_F(ExpiryWarning, LeadTimeThatIsNotANumberOfDaysEndsTheRun) {
+    for (const char* lead : {"тридцать", "-1", "36501", "9223372036854775807"}) {
+        settings.set(keys::CertTime, lead);
+        EXPECT_THROW(Warn(), std::invalid_argument) << lead;
+        EXPECT_EQ(settings.get(keys::DatProvCert), "");
+        EXPECT_TRUE(mails.empty());
+    }
 }
 
 }  // namespace

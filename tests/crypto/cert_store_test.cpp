@@ -32,6 +32,33 @@ TEST_F(CertStores, FolderFollowTheEnvironment) {
     EXPECT_EQ(StorePath(StoreKind::Machine), "/etc/vardex/certs");
 }
 
+TEST_F(CertStores, NoUserStoreWithoutAHomeFolder) {
+    const std::optional<std::string> unset;
+    const struct {
+        std::optional<std::string> dataHome;
+        std::optional<std::string> home;
+    } cases[] = {{unset, unset}, {"", ""}, {"data", "home"}};
+    for (const auto& c : cases) {
+        test::ScopedEnv dataHome("XDG_DATA_HOME", c.dataHome);
+        test::ScopedEnv home("HOME", c.home);
+        EXPECT_THROW(StorePath(StoreKind::User), FileError)
+            << c.dataHome.value_or("unset") << " " << c.home.value_or("unset");
+        EXPECT_EQ(StorePath(StoreKind::Machine), dir.file("machine"));
+    }
+}
+
+TEST_F(CertStores, ImportCreatesTheStoreFoldersForTheOwnerOnly) {
+    const mode_t oldMask = ::umask(0);
+    ImportCertificate(StorePath(StoreKind::User), ReadFileData(TestCerts().org256.certPath),
+                      ReadFileData(TestCerts().org256.keyPath), "");
+    ::umask(oldMask);
+    for (const char* folder : {"data", "data/vardex", "data/vardex/certs"}) {
+        struct stat info {};
+        ASSERT_EQ(::stat(dir.file(folder).c_str(), &info), 0) << folder;
+        EXPECT_EQ(info.st_mode & 07777, 0700u) << folder;
+    }
+}
+
 TEST_F(CertStores, ImportWritesCertificateAndPrivateKeyFile) {
     const ImportedCert imported =
         ImportCertificate(StorePath(StoreKind::User), ReadFileData(TestCerts().org256.certPath),
@@ -85,6 +112,68 @@ TEST_F(CertStores, ImportsDerCertificatesEncryptedKeysAndPkcs12) {
     EXPECT_EQ(ImportPkcs12(dir.file("b"), p12Bytes, "secret").der, cert.der);
     ASSERT_EQ(ReadStore(dir.file("b")).size(), 1u);
     EXPECT_TRUE(ReadStore(dir.file("b"))[0].key);
+}
+
+TEST_F(CertStores, PrivateKeysAreFoundByParsingInEveryForm) {
+    const test::GostCert& cert = TestCerts().org256;
+    const auto make = [&](const std::string& name, const std::string& arguments) {
+        std::string output;
+        EXPECT_EQ(test::RunOpenSsl(arguments + " -in " + ShellQuote(cert.keyPath) + " -out " +
+                                       ShellQuote(dir.file(name)),
+                                   &output),
+                  0)
+            << output;
+        return ReadFileData(dir.file(name));
+    };
+    const std::string pemKey = ReadFileData(cert.keyPath);
+    const struct {
+        const char* what;
+        std::string bytes;
+        KeyContent expected;
+    } cases[] = {
+        {"PEM", pemKey, KeyContent::Plain},
+        {"DER", make("key.der", "pkey -outform DER"), KeyContent::Plain},
+        {"certificate and key in one PEM", ReadFileData(cert.certPath) + pemKey, KeyContent::Plain},
+        {"encrypted PEM", make("enc.pem", "pkcs8 -topk8 -v2 aes-256-cbc -passout pass:secret"),
+         KeyContent::Encrypted},
+        {"encrypted DER",
+         make("enc.der", "pkcs8 -topk8 -v2 aes-256-cbc -passout pass:secret -outform DER"),
+         KeyContent::Encrypted},
+        {"PEM certificate", ReadFileData(cert.certPath), KeyContent::None},
+        {"DER certificate", cert.der, KeyContent::None},
+        {"text that names a key", "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n",
+         KeyContent::None},
+        {"empty", "", KeyContent::None},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FindPrivateKey(c.bytes), c.expected) << c.what;
+    }
+}
+
+TEST_F(CertStores, Pkcs12WithoutAPrivateKeyIsNamedAsSuch) {
+    const test::GostCert& cert = TestCerts().ip512;
+    for (const std::string password : {"", "secret"}) {
+        const std::string p12 = dir.file("only-cert" + password + ".p12");
+        std::string output;
+        ASSERT_EQ(test::RunOpenSsl("pkcs12 -export -nokeys -certpbe gost89 -macalg md_gost12_256 "
+                                   "-passout pass:" +
+                                       password + " -in " + ShellQuote(cert.certPath) + " -out " +
+                                       ShellQuote(p12),
+                                   &output),
+                  0)
+            << output;
+        const std::string bytes = ReadFileData(p12);
+        try {
+            ImportPkcs12(dir.file("store"), bytes, password);
+            ADD_FAILURE() << "imported without a key";
+        } catch (const Pkcs12PasswordError& e) {
+            ADD_FAILURE() << e.what();
+        } catch (const ECryptError& e) {
+            EXPECT_STREQ(e.what(), "Файл PKCS#12 не содержит закрытого ключа");
+        }
+        EXPECT_THROW(ImportPkcs12(dir.file("store"), bytes, "wrong"), Pkcs12PasswordError);
+        EXPECT_TRUE(ReadStore(dir.file("store")).empty());
+    }
 }
 
 TEST_F(CertStores, ReadsFilesDroppedIntoTheFolderAndPassesOverOthers) {

@@ -60,23 +60,25 @@ GostCert MakeSelfSigned(const std::string& folder, const std::string& name,
     return Finish(cert, key);
 }
 
-GostCert MakeExpired(const std::string& folder) {
-    const std::string caDir = folder + "/ca";
+// Signed by openssl ca, which, unlike req, takes the validity as two dates.
+GostCert MakeDated(const std::string& folder, const std::string& name, const std::string& subject,
+                   const std::string& start, const std::string& end) {
+    const std::string caDir = folder + "/ca_" + name;
     EnsureFolder(caDir);
     WriteFileData("", caDir + "/index.txt", true);
     WriteFileData("01\n", caDir + "/serial", true);
-    const std::string key = folder + "/expired.key";
-    const std::string csr = folder + "/expired.csr";
-    const std::string cert = folder + "/expired.crt";
+    const std::string key = folder + "/" + name + ".key";
+    const std::string csr = folder + "/" + name + ".csr";
+    const std::string cert = folder + "/" + name + ".crt";
     std::string output;
     const std::string env = "VARDEX_TEST_CA_DIR=" + ShellQuote(caDir) + " ";
     if (RunOpenSsl("req -new -newkey gost2012_256 -pkeyopt paramset:A -nodes -utf8 -subj " +
-                       ShellQuote("/CN=Просроченный/O=ООО Старое") + " -keyout " + ShellQuote(key) +
-                       " -out " + ShellQuote(csr),
+                       ShellQuote(subject) + " -keyout " + ShellQuote(key) + " -out " +
+                       ShellQuote(csr),
                    &output) != 0 ||
         RunOpenSsl("ca -batch -selfsign -utf8 -notext -keyfile " + ShellQuote(key) + " -in " +
-                       ShellQuote(csr) + " -out " + ShellQuote(cert) +
-                       " -startdate 20200101000000Z -enddate 20210101000000Z",
+                       ShellQuote(csr) + " -out " + ShellQuote(cert) + " -startdate " + start +
+                       " -enddate " + end,
                    &output, env) != 0) {
         ADD_FAILURE() << output;
         return {};
@@ -103,7 +105,10 @@ GostCerts MakeCerts() {
                                     "/CN=Старый ключ/O=АО Связь/1.2.643.3.131.1.1=005001234567"
                                     "/1.2.643.100.1=1025000000017",
                                     "user_cert", "-set_serial 0x00A1B2C3");
-    certs.expired = MakeExpired(dir.path());
+    certs.expired = MakeDated(dir.path(), "expired", "/CN=Просроченный/O=ООО Старое",
+                              "20200101000000Z", "20210101000000Z");
+    certs.farDates = MakeDated(dir.path(), "far", "/CN=Вечный/O=ООО Долгое", "00010101000000Z",
+                               "99991231235959Z");
     return certs;
 }
 

@@ -39,6 +39,8 @@ struct GostCerts {
     GostCert gost2001;
     // GOST 2012-256, valid 2020-01-01 .. 2021-01-01 only.
     GostCert expired;
+    // GOST 2012-256, valid from 0001-01-01 00:00:00 to 9999-12-31 23:59:59 UTC.
+    GostCert farDates;
 };
 const GostCerts& TestCerts();
 

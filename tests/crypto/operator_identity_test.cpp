@@ -61,6 +61,7 @@ TEST_F(Identity, ReportsWhatIsMissingInTheSettings) {
         {"", "", "Не указан тип СКЗИ !"},
         {"0", "AB", "Не указан тип СКЗИ !"},
         {"abc", "AB", "Не указан тип СКЗИ !"},
+        {"4294967297", "AB", "Не указан тип СКЗИ !"},  // 1 when cut to 32 bits
         {"1", "", "Не указан  S/N сертификата !"},
         {"1", "de ad", "Не найден сертификат с S/N de ad"},
         {"2", "", "Не установлено СКЗИ Верба OW !"},
@@ -143,10 +144,37 @@ TEST_F(Identity, ExpiredPrivateKeyIsReportedFirst) {
     EXPECT_EQ(ErrorOf(RunMode::Application), "Истек срок действия закрытого ключа !");
 }
 
+TEST(CertValidity, EndsAreComparedOverTheWholeRangeOfCertificateYears) {
+    test::ScopedClock clock(MakeLocal(2027, 3, 10));
+    const struct {
+        std::int64_t notAfter;
+        std::int64_t keyNotAfter;
+        bool expired;
+    } cases[] = {
+        {4'462'560'000, 0, false},                 // 2111
+        {253'402'300'799, 0, false},               // 9999
+        {253'402'300'799, 4'462'560'000, false},   // both far ahead
+        {-11'670'955'200, 0, true},                // 1600
+        {253'402'300'799, -11'670'955'200, true},  // the key ended long ago
+    };
+    for (const auto& c : cases) {
+        CertInfoRecord info;
+        info.notAfter = c.notAfter;
+        info.keyNotAfter = c.keyNotAfter;
+        bool expired = false;
+        try {
+            CheckCertValidity(info);
+        } catch (const CertExpiredError&) {
+            expired = true;
+        }
+        EXPECT_EQ(expired, c.expired) << c.notAfter << " / " << c.keyNotAfter;
+    }
+}
+
 TEST(CertValidity, AnEndExactlyNowIsNotYetAnExpiry) {
     CertInfoRecord info;
     info.notAfter = 1800000000;
-    const LocalTime end = UnixTimeToLocal(info.notAfter);
+    const LocalTime end = UnixSecondsToLocal(info.notAfter);
     test::ScopedClock clock(end);
     EXPECT_NO_THROW(CheckCertValidity(info));
     clock.clock().set(end + std::chrono::milliseconds(1));

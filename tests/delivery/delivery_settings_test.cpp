@@ -8,9 +8,11 @@
 namespace vardex {
 namespace {
 
-TEST(DeliverySettingsTest, PortFallsBackOnlyWhenNotAnInteger) {
+TEST(DeliverySettingsTest, PortFallsBackWhenNotAPortNumber) {
     const std::pair<std::string, long long> cases[] = {
-        {"", 25}, {"abc", 25}, {" 587", 25}, {"587x", 25}, {"587", 587}, {"2121", 2121},
+        {"", 25},     {"abc", 25},    {" 587", 25},       {"587x", 25},
+        {"587", 587}, {"2121", 2121}, {"65535", 65535},   {"65536", 25},
+        {"0", 25},    {"-21", 25},    {"4294967321", 25},
     };
     for (const auto& [text, port] : cases) {
         SettingsStore settings;

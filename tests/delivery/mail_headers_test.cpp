@@ -114,8 +114,9 @@ TEST(MailHeadersTest, DateCarriesTheLocalOffset) {
 TEST(MailHeadersTest, AddressesAndRecipientLists) {
     EXPECT_TRUE(IsAcceptableAddress("noc@operator.ru"));
     EXPECT_TRUE(IsAcceptableAddress("first.last+tag@sub.operator.ru"));
-    for (const char* bad : {"", "noc", "@operator.ru", "noc@", "a b@x.ru", "<a@x.ru>",
-                            "a@x.ru\r\nRCPT TO:<b@y.ru>", "a@x.ru,b@y.ru", "почта@x.ru"}) {
+    for (const char* bad :
+         {"", "noc", "@operator.ru", "noc@", "a b@x.ru", "<a@x.ru>", "a@x.ru\r\nRCPT TO:<b@y.ru>",
+          "a@x.ru,b@y.ru", "почта@x.ru", "a@b@c", "@@x.ru", "a@@x.ru", "a@x.ru@"}) {
         EXPECT_FALSE(IsAcceptableAddress(bad)) << bad;
     }
     EXPECT_EQ(SplitRecipients("a@x.ru;b@y.ru"), (std::vector<std::string>{"a@x.ru", "b@y.ru"}));

@@ -85,6 +85,9 @@ TEST(NextRun, UnreadableParametersFailWithAClearError) {
     } cases[] = {
         {Periodicity::Periodic, ""},
         {Periodicity::Periodic, "30 min"},
+        {Periodicity::Periodic, "-5"},
+        {Periodicity::Periodic, "2147483648"},
+        {Periodicity::Periodic, "9223372036854775807"},
         {Periodicity::Daily, ""},
         {Periodicity::Daily, "24:00"},
         {Periodicity::Daily, "10:60"},

@@ -100,6 +100,24 @@ TEST_F(SettingsFileTest, OddFileLoadsAndSavesBackWithEveryLine) {
     EXPECT_EQ(saved, expected);
 }
 
+TEST_F(SettingsFileTest, OnlyARegularFileOfAFewMegabytesIsRead) {
+    std::filesystem::resize_file(m_dir.write("vardex.ini", "EMAIL=a@b.ru\r\n"),
+                                 4 * 1024 * 1024 + 1);
+    SettingsStore store;
+    store.set("EMAIL", "old@b.ru");
+    try {
+        LoadSettings(store, ini());
+        FAIL() << "a 4 MiB settings file was read";
+    } catch (const FileError& e) {
+        EXPECT_NE(std::string(e.what()).find(ini()), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(store.get("EMAIL"), "old@b.ru");
+
+    std::filesystem::remove(ini());
+    ASSERT_EQ(::mkfifo(ini().c_str(), 0600), 0);
+    EXPECT_THROW(LoadSettings(store, ini()), FileError);
+}
+
 TEST_F(SettingsFileTest, DefaultLocationIsTheProgramFolder) {
     test::ScopedEnv home("VARDEX_HOME", m_dir.path());
     EXPECT_EQ(SettingsFilePath(), m_dir.path() + "/vardex.ini");

@@ -30,6 +30,17 @@ TEST(SettingsStore, SetReplacesInPlaceAppendsNewKeysAndEmptyDeletes) {
     EXPECT_EQ(store.rawLines().size(), 4u);
 }
 
+TEST(SettingsStore, DeletingAKeyRemovesEveryLineOfItsName) {
+    SettingsStore store = Parsed(
+        "email=a@x.ru\r\nSMTPHost=mail\r\nEMAIL=b@x.ru\r\n\xCA\xEB\xFE\xF7=1\r\n"
+        "Email=c@x.ru\r\n\xEA\xCB\xDE\xD7=2\r\n");  // "Ключ", "кЛЮЧ"
+    store.set("EMAIL", "");
+    store.set("ключ", "");
+    EXPECT_EQ(store.get("EMAIL"), "");
+    EXPECT_FALSE(store.contains("ключ"));
+    EXPECT_EQ(store.serialize(), "SMTPHost=mail\r\n");
+}
+
 TEST(SettingsStore, EveryLineBreakStyleIsAcceptedAndCrLfIsWritten) {
     const SettingsStore store = Parsed("A=1\rB=2\nC=3\r\n\r\nD=4");
     EXPECT_EQ(store.get("A"), "1");
@@ -59,6 +70,15 @@ TEST(SettingsStore, RefusesWhatWouldRewriteOtherLines) {
     EXPECT_THROW(store.set("A=B", "1"), std::invalid_argument);
     EXPECT_THROW(store.set("", "1"), std::invalid_argument);
     EXPECT_TRUE(store.rawLines().empty());
+}
+
+TEST(SettingsStore, RefusesWhatWindows1251CannotHold) {
+    SettingsStore store = Parsed("SMTPAccount=user\r\n");
+    for (const std::string value : {"pass✓word", "\xFFuser"}) {
+        EXPECT_THROW(store.set("SMTPAccount", value), std::invalid_argument) << value;
+        EXPECT_THROW(store.set("Ключ✓", value), std::invalid_argument) << value;
+    }
+    EXPECT_EQ(store.serialize(), "SMTPAccount=user\r\n");
 }
 
 TEST(SettingsStore, OddBytesSurviveAParseAndSerializeByteForByte) {
