@@ -1,0 +1,444 @@
+#include "app/controller.h"
+
+#include "app/settings_mail.h"
+#include "common/date_time.h"
+#include "common/text.h"
+#include "crypto/cert_expiry.h"
+#include "crypto/provider_detection.h"
+#include "crypto/self_test.h"
+#include "exchange/dump_date_query.h"
+#include "exchange/request_submission.h"
+#include "log/work_log.h"
+#include "schedule/archive_retention.h"
+#include "schedule/next_run.h"
+#include "schedule/periodicity.h"
+#include "settings/settings_file.h"
+#include "settings/settings_keys.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+namespace vardex {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kTickInterval = 10s;
+constexpr auto kSubmitPause = 60s;
+constexpr auto kRetentionEvery = 300s;
+
+// A whole number of the settings, 0 for anything else.
+int WholeNumberOr0(const std::string& text) {
+    const auto number = ParseInteger(Trim(text));
+    if (!number || *number < 0 || *number > 1'000'000) {
+        return 0;
+    }
+    return int(*number);
+}
+
+int RequiredNumber(const SettingsStore& settings, const std::string& key) {
+    const std::string text = settings.get(key);
+    const auto number = ParseInteger(Trim(text));
+    if (!number || *number < -1 || *number > 2'000'000'000) {
+        throw std::invalid_argument("\"" + text + "\" не является целым числом (" + key + ")");
+    }
+    return int(*number);
+}
+
+std::string TwoDigits(long long value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "%02lld", value);
+    return text;
+}
+
+// "hh:nn:ss" of a span; negative spans count as zero.
+std::string SpanText(std::chrono::milliseconds span, bool withDays) {
+    const long long seconds = std::max<long long>(0, span.count() / 1000);
+    const long long days = seconds / 86400;
+    const long long rest = withDays ? seconds % 86400 : seconds;
+    std::string text =
+        TwoDigits(rest / 3600) + ":" + TwoDigits(rest / 60 % 60) + ":" + TwoDigits(rest % 60);
+    return withDays ? std::to_string(days) + " " + text : text;
+}
+
+}  // namespace
+
+TfrmMain::TfrmMain(SettingsStore& settings, TimerFactory& timers, Options options)
+    : m_settings(settings),
+      m_options(std::move(options)),
+      m_http(m_options.httpTimeouts),
+      m_context{settings, m_http, identity} {
+    m_timer =
+        timers.create("Timer", kTickInterval, [this] { RunHandler([this] { TimerTimer(); }); });
+    m_timerZaprCode = timers.create("TimerZaprCode", submitPause(),
+                                    [this] { RunHandler([this] { TimerZaprCodeTimer(); }); });
+    m_timerZapr =
+        timers.create("TimerZapr", 60s, [this] { RunHandler([this] { TimerZaprTimer(); }); });
+    m_timerTime = timers.create("TimerTime", 1s, [this] {
+        // Refreshes never overlap: the next one comes an interval after this one ends.
+        m_timerTime->setEnabled(false);
+        RunHandler([this] { RefreshStatus(); });
+        m_timerTime->setEnabled(true);
+    });
+}
+
+TfrmMain::~TfrmMain() = default;
+
+std::chrono::milliseconds TfrmMain::submitPause() const {
+    return m_options.pollInterval.value_or(kSubmitPause);
+}
+
+bool TfrmMain::slotRuns(int slot) const {
+    if (m_options.onlySlot) {
+        return slot == *m_options.onlySlot;
+    }
+    return m_settings.contains(keys::Slot(keys::Periodicity, slot)) &&
+           Trim(m_settings.get(keys::Slot(keys::Periodicity, slot))) != "-1";
+}
+
+void TfrmMain::logAction(const char* applicationText, const char* serviceText) {
+    WriteWorkLog(IsAppMode ? applicationText : serviceText);
+}
+
+void TfrmMain::InitServiceMode() {
+    IsAppMode = false;
+    LoadSettings(m_settings, m_options.settingsPath);
+    WriteWorkLog("Инициализация режима службы");
+    DetectedProviders();
+    const CryptoSelfTest& selfTest = RunCryptoSelfTest();
+    if (!selfTest.passed) {
+        WriteWorkLog(selfTest.message);
+    }
+    actStart();
+}
+
+void TfrmMain::InitAppMode() {
+    IsAppMode = true;
+    m_timerTime->setEnabled(true);
+    LoadSettings(m_settings, m_options.settingsPath);
+    WriteWorkLog("Инициализация режима приложения");
+}
+
+void TfrmMain::actStart() {
+    LoadSettings(m_settings, m_options.settingsPath);
+    WriteWorkLog("Вход в сервис обмена данными");
+    StorageTicks = 0;
+    RequeryCount = 0;
+    const LocalTime now = Now();
+    for (int slot = 1; slot <= keys::kSlotCount; ++slot) {
+        if (!slotRuns(slot)) {
+            continue;
+        }
+        auto& next = NextRunTime[size_t(slot - 1)];
+        if (m_options.onlySlot) {
+            next = now;
+            continue;
+        }
+        const int periodicity = RequiredNumber(m_settings, keys::Slot(keys::Periodicity, slot));
+        next = periodicity == int(Periodicity::Periodic)
+                   ? now
+                   : ComputeNextRun(periodicity, m_settings.get(keys::Slot(keys::PeriodTime, slot)),
+                                    now);
+    }
+    ReadOperatorIdentity(m_settings, IsAppMode ? RunMode::Application : RunMode::Service, identity);
+
+    std::chrono::milliseconds pollInterval{0};
+    if (m_options.pollInterval) {
+        pollInterval = *m_options.pollInterval;
+    } else {
+        const int minutes = RequiredNumber(m_settings, std::string(keys::TimeoutZ));
+        if (minutes < 1) {
+            throw std::invalid_argument(
+                "Интервал запроса реестра (TIMEOUTZ) должен быть не меньше "
+                "одной минуты");
+        }
+        pollInterval = std::chrono::minutes(minutes);
+    }
+    m_timerZapr->setInterval(pollInterval);
+    m_timer->setEnabled(false);
+    m_timerZapr->setEnabled(false);
+    m_http.setProxy(ReadProxySettings(m_settings));
+    m_http.setCaFile(m_settings.get(keys::CaFile));
+
+    m_actions = {false, true, true, false};
+    RefreshStatus();
+    logAction("Запуск сервиса обмена данными", "Старт службы");
+    TimerTimer();
+}
+
+void TfrmMain::actStop() {
+    if (IsAppMode) {
+        m_timer->setEnabled(false);
+        m_timerZapr->setEnabled(false);
+    }
+    logAction("Остановка сервиса обмена данными", "Остановка службы");
+    m_actions = {true, false, false, false};
+    RefreshStatus();
+}
+
+void TfrmMain::actPause() {
+    if (IsAppMode) {
+        m_timer->setEnabled(false);
+        m_timerZapr->setEnabled(false);
+    }
+    WriteWorkLog("Приостановление работы");
+    m_actions = {false, false, false, true};
+    RefreshStatus();
+}
+
+void TfrmMain::actContinue() {
+    if (IsAppMode) {
+        m_timer->setEnabled(true);
+        ArmTime = Now();
+    }
+    WriteWorkLog("Восстановление работы");
+    m_actions = {false, true, true, false};
+    RefreshStatus();
+}
+
+void TfrmMain::actExit() {
+    logAction("Выход из сервиса обмена данными", "Остановка службы");
+    if (onExit) {
+        onExit();
+    }
+}
+
+void TfrmMain::runRetention() {
+    StorageTicks = int((kRetentionEvery + std::chrono::milliseconds(m_timer->interval()) / 2) /
+                       m_timer->interval());
+    for (int slot = 1; slot <= keys::kSlotCount; ++slot) {
+        const std::string period = m_settings.get(keys::Slot(keys::StoragePeriod, slot));
+        if (!slotRuns(slot) || Trim(period) == "0" || period.empty()) {
+            continue;
+        }
+        PurgeOldArchives(m_settings.get(keys::Slot(keys::ReestrDir, slot)),
+                         RequiredNumber(m_settings, keys::Slot(keys::StoragePeriod, slot)));
+    }
+}
+
+void TfrmMain::TimerTimer() {
+    if (StorageTicks > 0) {
+        --StorageTicks;
+    } else {
+        runRetention();
+    }
+
+    const LocalTime now = Now();
+    int slot = 0;
+    for (int n = 1; n <= keys::kSlotCount && slot == 0; ++n) {
+        if (slotRuns(n) && now >= NextRunTime[size_t(n - 1)]) {
+            slot = n;
+        }
+    }
+    if (slot == 0) {
+        m_timer->setEnabled(true);
+        return;
+    }
+    NextRunTime[size_t(slot - 1)] =
+        m_options.onlySlot
+            ? LocalTime::max()
+            : ComputeNextRun(RequiredNumber(m_settings, keys::Slot(keys::Periodicity, slot)),
+                             m_settings.get(keys::Slot(keys::PeriodTime, slot)));
+    CurrentSlot = slot;
+    if (m_settings.get(keys::CertCheck) == "1") {
+        WarnCertExpiry(m_settings, identity.signingCertInfo, MailThroughSettings(m_settings),
+                       m_options.settingsPath);
+    }
+    m_timer->setEnabled(false);
+
+    m_dumpDateKnown = true;
+    if (m_settings.get(keys::ReqData) == "1") {
+        CycleDumpDate = QueryLastDumpDate(m_context);
+        m_dumpDateKnown = CycleDumpDate != 0;
+        if (!IsNewerDump(CycleDumpDate, m_settings.get(keys::LastDate))) {
+            WriteWorkLog(kRegistryUnchangedText);
+            m_timer->setEnabled(true);
+            ArmTime = Now();
+            endCycle(PollOutcome{});
+            return;
+        }
+    }
+    SubmitAttempt = 1;
+    TimerZaprCodeTimer();
+}
+
+void TfrmMain::TimerZaprCodeTimer() {
+    m_timerZaprCode->setEnabled(false);
+    if (SubmitAttempt > kLastSubmitAttempt) {
+        return;
+    }
+    const std::string code = SubmitRequest(m_context, SubmitAttempt);
+    if (SubmitAttempt < kLastSubmitAttempt && code.empty()) {
+        ++SubmitAttempt;
+        WaitSeconds = int(std::chrono::duration_cast<std::chrono::seconds>(submitPause()).count());
+        RefreshStatus();
+        m_timerZaprCode->setInterval(submitPause());
+        m_timerZaprCode->setEnabled(true);
+        return;
+    }
+    if (code.empty()) {
+        m_timer->setEnabled(true);
+        ArmTime = Now();
+        endCycle(PollOutcome{});
+        return;
+    }
+    const bool datesChecked = m_settings.get(keys::ReqData) == "1";
+    m_settings.set(keys::LastCode, code);
+    if (datesChecked && CycleDumpDate != 0) {
+        m_settings.set(keys::LastDate, std::to_string(CycleDumpDate));
+    }
+    SaveSettings(m_settings, m_options.settingsPath);
+    if (!datesChecked) {
+        WriteWorkLog("Запрошен новый реестр, код " + code);
+    } else if (const auto lastDate = ParseInteger(m_settings.get(keys::LastDate)); lastDate) {
+        WriteWorkLog("Запрошен новый реестр от " + FormatDisplayTime(UnixTimeToLocal(*lastDate)) +
+                     ", код " + code);
+    } else {
+        WriteWorkLog("Запрошен новый реестр (дата выгрузки неизвестна), код " + code);
+    }
+    m_timerZapr->setEnabled(true);
+    ArmTime = Now();
+    PollCount = 1;
+    RefreshStatus();
+}
+
+void TfrmMain::TimerZaprTimer() {
+    const PollOutcome outcome = PollForResult(m_context, PollRequest{CurrentSlot, m_dumpDateKnown});
+    const int countP = WholeNumberOr0(m_settings.get(keys::CountP));
+    const bool lastPoll = countP != 0 && countP <= PollCount;
+    switch (outcome.kind) {
+        case PollOutcome::Kind::ArchiveSaved:
+            stopPolling();
+            ForwardArchive(m_context, outcome);
+            endCycle(outcome);
+            break;
+        case PollOutcome::Kind::NotReady:
+            if (!lastPoll) {
+                ArmTime = Now();
+                break;
+            }
+            ReportArchiveNotReceived(m_context, outcome.comment);
+            stopPolling();
+            giveUp();
+            endCycle(outcome);
+            break;
+        case PollOutcome::Kind::Failed:
+            ArmTime = Now();
+            if (!lastPoll) {
+                break;
+            }
+            ReportPollFailure(m_context);
+            stopPolling();
+            giveUp();
+            endCycle(outcome);
+            break;
+    }
+    ++PollCount;
+}
+
+void TfrmMain::stopPolling() {
+    m_timerZapr->setEnabled(false);
+    m_timer->setEnabled(true);
+    ArmTime = Now();
+}
+
+void TfrmMain::giveUp() {
+    if (WholeNumberOr0(m_settings.get(keys::RequeryCnt)) > RequeryCount) {
+        NextRunTime[size_t(CurrentSlot - 1)] = Now();
+        ++RequeryCount;
+    } else {
+        RequeryCount = 0;
+    }
+}
+
+void TfrmMain::endCycle(const PollOutcome& outcome) {
+    RefreshStatus();
+    if (onCycleEnd) {
+        onCycleEnd(outcome);
+    }
+}
+
+void TfrmMain::RunHandler(const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (const std::exception& e) {
+        WriteWorkLog(std::string("Произошла не обработанная ошибка:") + e.what());
+        // An unattended schedule must not stall: when the error left no cycle timer
+        // running, the scheduler takes over again.
+        if (m_actions.stop && !m_timer->enabled() && !m_timerZapr->enabled() &&
+            !m_timerZaprCode->enabled()) {
+            m_timer->setEnabled(true);
+            ArmTime = Now();
+        }
+    }
+}
+
+std::string TfrmMain::StatusText() const {
+    const LocalTime now = Now();
+    if (m_timer->enabled()) {
+        std::string text = "Время до запроса кода: ";
+        for (int slot = 1; slot <= keys::kSlotCount; ++slot) {
+            if (!slotRuns(slot)) {
+                continue;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                NextRunTime[size_t(slot - 1)] - now);
+            text += (slot == 1 ? "[T" : " [T") + std::to_string(slot) + ": " +
+                    SpanText(left, true) + "]";
+        }
+        return text;
+    }
+    if (m_timerZapr->enabled()) {
+        const auto left = m_timerZapr->interval() -
+                          std::chrono::duration_cast<std::chrono::milliseconds>(now - ArmTime);
+        return "Время до запроса реестра: T" + std::to_string(CurrentSlot) + ": " +
+               SpanText(left, false);
+    }
+    if (SubmitAttempt < 2) {
+        return WaitSeconds <= 0
+                   ? "Ожидание запуска программы..."
+                   : "Ожидание запуска программы " + std::to_string(WaitSeconds) + " сек.";
+    }
+    return "Ожидание отправки запроса " + std::to_string(WaitSeconds) + " сек.";
+}
+
+std::string TfrmMain::ServiceStatusText() const {
+    if (m_actions.resume) {
+        return "приостановлено";
+    }
+    if (!m_actions.stop) {
+        return "остановлено";
+    }
+    if (m_timerZapr->enabled()) {
+        return "опрос результата T" + std::to_string(CurrentSlot) + ", запрос " +
+               std::to_string(PollCount);
+    }
+    if (m_timerZaprCode->enabled()) {
+        return "отправка запроса T" + std::to_string(CurrentSlot) + ", попытка " +
+               std::to_string(SubmitAttempt);
+    }
+    LocalTime next = LocalTime::max();
+    int nextSlot = 0;
+    for (int slot = 1; slot <= keys::kSlotCount; ++slot) {
+        if (slotRuns(slot) && NextRunTime[size_t(slot - 1)] < next) {
+            next = NextRunTime[size_t(slot - 1)];
+            nextSlot = slot;
+        }
+    }
+    if (nextSlot == 0 || next == LocalTime::max()) {
+        return "ожидание: нет используемых запросов";
+    }
+    return "ожидание T" + std::to_string(nextSlot) + " до " + FormatDisplayTime(next);
+}
+
+void TfrmMain::RefreshStatus() {
+    const std::string text = IsAppMode ? StatusText() : ServiceStatusText();
+    if (IsAppMode && WaitSeconds > 0) {
+        --WaitSeconds;
+    }
+    if (onStatus) {
+        onStatus(text);
+    }
+}
+
+}  // namespace vardex

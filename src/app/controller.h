@@ -1,0 +1,126 @@
+#pragma once
+
+#include "app/controller_timer.h"
+#include "common/clock.h"
+#include "crypto/operator_identity.h"
+#include "exchange/exchange_context.h"
+#include "exchange/result_poll.h"
+#include "exchange/service_http_client.h"
+#include "settings/settings_store.h"
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace vardex {
+
+// Which actions may run now; the tray menu and the service handlers follow them.
+struct ActionStates {
+    bool start = true;
+    bool stop = false;
+    bool pause = false;
+    bool resume = false;  // "continue"
+};
+
+// The one controller of the program, without any toolkit: it owns the schedule's timers,
+// the HTTP client, the operator identity and the run-time state of the request cycle,
+// and runs every step of the cycle in its timer handlers. Every handler, action and
+// network call runs on the thread of the timers; nothing here assumes that thread is the
+// process's main thread.
+class TfrmMain {
+public:
+    struct Options {
+        std::string settingsPath;  // vardex.ini
+        ServiceHttpClient::Timeouts httpTimeouts{};
+        // Replaces the TIMEOUTZ minutes between polls and the 60 seconds between
+        // submissions (a fetch run by hand).
+        std::optional<std::chrono::milliseconds> pollInterval;
+        // Only this slot is run, whether its schedule uses it or not (a fetch).
+        std::optional<int> onlySlot;
+    };
+
+    TfrmMain(SettingsStore& settings, TimerFactory& timers, Options options);
+    ~TfrmMain();
+    TfrmMain(const TfrmMain&) = delete;
+    TfrmMain& operator=(const TfrmMain&) = delete;
+
+    // Initialisation without a window: reload the settings, log, start the schedule.
+    // The identity step's error leaves here.
+    void InitServiceMode();
+    // Initialisation for the desktop: the status refresh runs every second and the
+    // schedule waits for a start.
+    void InitAppMode();
+
+    void actStart();
+    void actStop();
+    void actPause();
+    void actContinue();
+    void actExit();
+
+    // The timer handlers: the scheduler tick, the next submission attempt, one poll.
+    void TimerTimer();
+    void TimerZaprCodeTimer();
+    void TimerZaprTimer();
+
+    // Runs an event handler as the program's loop does: an error that escapes it is
+    // logged as unhandled, and the schedule goes on.
+    void RunHandler(const std::function<void()>& handler);
+
+    // What the program waits for, as the status line shows it.
+    std::string StatusText() const;
+    // A short state for the service manager: "ожидание T1 до 15.01.2027 12:10:00",
+    // "отправка запроса T1, попытка 2", "опрос результата T2", "остановлено", ...
+    std::string ServiceStatusText() const;
+    // The status refresh of the window's one-second timer: in application mode it counts
+    // the visible wait down. Calls onStatus either way.
+    void RefreshStatus();
+
+    ActionStates Actions() const { return m_actions; }
+    const ControllerTimer& SchedulerTimer() const { return *m_timer; }
+    const ControllerTimer& SubmitTimer() const { return *m_timerZaprCode; }
+    const ControllerTimer& PollTimer() const { return *m_timerZapr; }
+
+    // Hooks for the program around the controller.
+    std::function<void()> onExit;                        // end the event loop
+    std::function<void(const std::string&)> onStatus;    // the state changed
+    std::function<void(const PollOutcome&)> onCycleEnd;  // back with the scheduler
+
+    // Run-time state.
+    bool IsAppMode = false;
+    int CurrentSlot = 1;
+    std::array<LocalTime, 3> NextRunTime{};
+    int SubmitAttempt = 0;
+    int PollCount = 0;
+    int RequeryCount = 0;
+    LocalTime ArmTime{};
+    int WaitSeconds = 0;
+    std::uint32_t CycleDumpDate = 0;
+    int StorageTicks = 0;
+    OperatorIdentity identity;
+
+private:
+    bool slotRuns(int slot) const;
+    void runRetention();
+    void stopPolling();
+    void endCycle(const PollOutcome& outcome);
+    void giveUp();
+    void logAction(const char* applicationText, const char* serviceText);
+    std::chrono::milliseconds submitPause() const;
+
+    SettingsStore& m_settings;
+    Options m_options;
+    ServiceHttpClient m_http;
+    ExchangeContext m_context;
+    ActionStates m_actions;
+    bool m_dumpDateKnown = true;
+    std::unique_ptr<ControllerTimer> m_timer;
+    std::unique_ptr<ControllerTimer> m_timerZaprCode;
+    std::unique_ptr<ControllerTimer> m_timerZapr;
+    std::unique_ptr<ControllerTimer> m_timerTime;
+};
+
+}  // namespace vardex

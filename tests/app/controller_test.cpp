@@ -1,0 +1,260 @@
+#include "app/controller.h"
+
+#include "common/date_time.h"
+#include "common/files.h"
+#include "exchange/dump_date_query.h"
+#include "exchange_fixture.h"
+#include "fake_timers.h"
+#include "settings/settings_file.h"
+#include "settings/settings_keys.h"
+
+#include <filesystem>
+
+namespace vardex {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test::ExchangeTest;
+
+constexpr const char* kCode = "c0de";
+
+// The controller on a fake clock with hand-driven timers, against the fake service.
+class Controller : public ExchangeTest {
+protected:
+    Controller() {
+        settings.set(keys::Slot(keys::Periodicity, 1), "0");
+        settings.set(keys::Slot(keys::PeriodTime, 1), "120");
+        settings.set(keys::Slot(keys::ReestrDir, 1), dir.file("slot1"));
+        settings.set(keys::TimeoutZ, "1");
+        settings.set(keys::ReqData, "0");
+        settings.set(keys::Alive, "0");
+        settings.set(keys::CountP, "5");
+        settings.set(keys::RequeryCnt, "0");
+        settings.set(keys::MailErr, "1");
+        settings.set(keys::FileLog, dir.file("vardex.log"));  // the settings name the log
+        archive = dir.file("served.zip");
+        test::MakeRegistryArchive(archive, 20);
+        // The service reads only the computer's store.
+        stores.addMachine(test::TestCerts().org256);
+    }
+
+    TfrmMain& start(std::vector<std::string> serviceArgs, bool appMode = false) {
+        serviceArgs.insert(serviceArgs.end(), {"--code", kCode, "--archive", archive});
+        startService(serviceArgs);
+        SaveSettings(settings, iniPath);
+        TfrmMain::Options options;
+        options.settingsPath = iniPath;
+        controller = std::make_unique<TfrmMain>(settings, timers, options);
+        if (appMode) {
+            controller->InitAppMode();
+        }
+        controller->onCycleEnd = [this](const PollOutcome& outcome) { cycles.push_back(outcome); };
+        controller->onStatus = [this](const std::string& text) { status = text; };
+        controller->actStart();
+        return *controller;
+    }
+
+    int requests(const std::string& operation) const {
+        int count = 0;
+        for (int n = 1; n <= service->requestCount(); ++n) {
+            count += service->piece(n, "operation") == operation;
+        }
+        return count;
+    }
+
+    std::vector<std::string> archives(const std::string& folder) const {
+        std::vector<std::string> names;
+        if (fs::exists(folder)) {
+            for (const auto& entry : fs::directory_iterator(folder)) {
+                names.push_back(entry.path().filename().string());
+            }
+        }
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::string archive;
+    std::string iniPath = dir.file("vardex.ini");
+    test::FakeTimerFactory timers{clock.clock()};
+    std::unique_ptr<TfrmMain> controller;
+    std::vector<PollOutcome> cycles;
+    std::string status;  // the last one shown
+};
+
+TEST_F(Controller, APeriodicSlotRunsAtOnceAndPollsUntilTheArchiveComes) {
+    TfrmMain& main = start({"--not-ready", "2"});
+    EXPECT_EQ(requests("sendRequest"), 1);
+    EXPECT_TRUE(main.PollTimer().enabled());
+    EXPECT_FALSE(main.SchedulerTimer().enabled());
+    EXPECT_EQ(main.PollCount, 1);
+    SettingsStore saved;
+    LoadSettings(saved, iniPath);
+    EXPECT_EQ(saved.get(keys::LastCode), kCode);
+
+    timers.runFor(2min);
+    EXPECT_EQ(requests("getResult"), 2);
+    EXPECT_TRUE(cycles.empty());
+    timers.runFor(1min);
+    ASSERT_EQ(cycles.size(), 1u);
+    EXPECT_EQ(cycles[0].kind, PollOutcome::Kind::ArchiveSaved);
+    EXPECT_EQ(archives(dir.file("slot1")), std::vector<std::string>{"R_20270115120300.zip"});
+    EXPECT_FALSE(main.PollTimer().enabled());
+    EXPECT_TRUE(main.SchedulerTimer().enabled());
+
+    const std::vector<std::string> expected = {
+        "Вход в сервис обмена данными",
+        "Старт службы",
+        "Запрос подписан",
+        "Запрос отправлен",
+        "Получен идентификатор запроса (c0de)",
+        "Запрошен новый реестр, код c0de",
+        "Реестр не получен по причине: Запрос обрабатывается",
+        "Реестр не получен по причине: Запрос обрабатывается",
+        "Реестр получен и сохранен в файле " + dir.file("slot1") + "/R_20270115120300.zip",
+    };
+    EXPECT_EQ(logLines(), expected);
+
+    // The periodic slot comes again 120 minutes after its cycle began.
+    timers.runUntil(MakeLocal(2027, 1, 15, 13, 59, 55));
+    EXPECT_EQ(requests("sendRequest"), 1);
+    timers.runUntil(MakeLocal(2027, 1, 15, 14, 0, 5));
+    EXPECT_EQ(requests("sendRequest"), 2);
+}
+
+TEST_F(Controller, FiveFailedSubmissionsWaitAMinuteBetweenThemAndGiveTheSlotBack) {
+    TfrmMain& main = start({"--fail", "sendRequest:fault500"}, true);
+    EXPECT_EQ(requests("sendRequest"), 1);
+    EXPECT_TRUE(main.SubmitTimer().enabled());
+    const LocalTime start = Now();
+    timers.runFor(5s);
+    EXPECT_EQ(status, "Ожидание отправки запроса 55 сек.");
+    for (int attempt = 2; attempt <= 5; ++attempt) {
+        timers.runUntil(start + (attempt - 1) * 60s - 1s);
+        EXPECT_EQ(requests("sendRequest"), attempt - 1) << attempt;
+        timers.runUntil(start + (attempt - 1) * 60s);
+        EXPECT_EQ(requests("sendRequest"), attempt) << attempt;
+    }
+    EXPECT_FALSE(main.SubmitTimer().enabled());
+    EXPECT_TRUE(main.SchedulerTimer().enabled());
+    ASSERT_EQ(cycles.size(), 1u);
+    EXPECT_EQ(mailCount(), 2);  // the report of the fifth attempt only
+    EXPECT_EQ(loggedStartingWith("Ошибка при отправке запроса: ").size(), 5u);
+}
+
+TEST_F(Controller, GivenUpCyclesAreRerunAtOnceUpToREQUERYCNT) {
+    settings.set(keys::CountP, "3");
+    settings.set(keys::RequeryCnt, "2");
+    TfrmMain& main = start({"--not-ready", "1000"});
+    // Each cycle: a submission and three polls a minute apart, the third giving up.
+    for (int cycle = 1; cycle <= 3; ++cycle) {
+        timers.runFor(3min + 10s);
+        EXPECT_EQ(requests("getResult"), 3 * cycle) << cycle;
+        ASSERT_EQ(cycles.size(), size_t(cycle));
+        EXPECT_EQ(cycles.back().kind, PollOutcome::Kind::NotReady);
+        EXPECT_EQ(main.RequeryCount, cycle < 3 ? cycle : 0) << cycle;
+        EXPECT_EQ(requests("sendRequest"), cycle < 3 ? cycle + 1 : 3) << cycle;
+    }
+    EXPECT_EQ(mailCount(), 3);
+    EXPECT_EQ(smtp.piece(3, "subject"), "Реестр не получен");
+    // With the budget spent, the slot waits for its regular time.
+    timers.runFor(10min);
+    EXPECT_EQ(requests("sendRequest"), 3);
+}
+
+TEST_F(Controller, COUNTP0PollsWithoutEndUntilTheArchiveComes) {
+    settings.set(keys::CountP, "0");
+    start({"--not-ready", "30"});
+    timers.runFor(30min + 30s);
+    EXPECT_TRUE(cycles.empty());
+    timers.runFor(1min);
+    ASSERT_EQ(cycles.size(), 1u);
+    EXPECT_EQ(cycles[0].kind, PollOutcome::Kind::ArchiveSaved);
+    EXPECT_EQ(mailCount(), 0);
+}
+
+TEST_F(Controller, AnUnchangedRegistryIsNotRequested) {
+    settings.set(keys::ReqData, "1");
+    settings.set(keys::LastDate, "1765432100");
+    TfrmMain& main = start({"--dump-date", "1765432100999"});
+    EXPECT_EQ(requests("getLastDumpDate"), 1);
+    EXPECT_EQ(requests("sendRequest"), 0);
+    EXPECT_TRUE(logged(kRegistryUnchangedText));
+    EXPECT_TRUE(main.SchedulerTimer().enabled());
+
+    // A newer unloading is requested and its date becomes LASTDATE with the code.
+    settings.set(keys::LastDate, "1765432099");
+    SaveSettings(settings, iniPath);
+    main.actStart();
+    EXPECT_EQ(requests("sendRequest"), 1);
+    SettingsStore saved;
+    LoadSettings(saved, iniPath);
+    EXPECT_EQ(saved.get(keys::LastDate), "1765432100");
+    EXPECT_TRUE(logged("Запрошен новый реестр от 11.12.2025 08:48:20, код c0de"));
+}
+
+TEST_F(Controller, SlotsDueTogetherRunOneAfterAnotherInTheirOrder) {
+    for (int slot = 2; slot <= 3; ++slot) {
+        settings.set(keys::Slot(keys::Periodicity, slot), "0");
+        settings.set(keys::Slot(keys::PeriodTime, slot), "120");
+        settings.set(keys::Slot(keys::ReestrDir, slot), dir.file("slot" + std::to_string(slot)));
+    }
+    TfrmMain& main = start({});
+    EXPECT_EQ(main.CurrentSlot, 1);
+    timers.runFor(1min);
+    ASSERT_EQ(cycles.size(), 1u);
+    EXPECT_EQ(requests("sendRequest"), 1);
+    timers.runFor(10s);
+    EXPECT_EQ(main.CurrentSlot, 2);
+    timers.runFor(1min + 10s);
+    EXPECT_EQ(main.CurrentSlot, 3);
+    timers.runFor(1min);
+    EXPECT_EQ(cycles.size(), 3u);
+    for (int slot = 1; slot <= 3; ++slot) {
+        EXPECT_EQ(archives(dir.file("slot" + std::to_string(slot))).size(), 1u) << slot;
+    }
+}
+
+TEST_F(Controller, PauseAndContinueStopTheTimersOnlyInApplicationMode) {
+    for (const bool appMode : {true, false}) {
+        TfrmMain& main = start({"--not-ready", "1000"}, appMode);
+        ASSERT_TRUE(main.PollTimer().enabled());
+        main.actPause();
+        EXPECT_EQ(main.PollTimer().enabled(), !appMode);
+        EXPECT_TRUE(main.Actions().resume);
+        main.actContinue();
+        // A pending poll is not resumed; the scheduler takes over at once.
+        EXPECT_EQ(main.SchedulerTimer().enabled(), appMode);
+        EXPECT_EQ(main.PollTimer().enabled(), !appMode);
+        EXPECT_TRUE(main.Actions().pause);
+    }
+    EXPECT_EQ(loggedStartingWith("Приостановление работы").size(), 2u);
+    EXPECT_EQ(loggedStartingWith("Восстановление работы").size(), 2u);
+}
+
+TEST_F(Controller, StartWithoutAUsedSlotOnlyArmsTheScheduler) {
+    settings.set(keys::Slot(keys::Periodicity, 1), "-1");
+    TfrmMain& main = start({}, true);
+    EXPECT_TRUE(main.SchedulerTimer().enabled());
+    EXPECT_EQ(main.StatusText(), "Время до запроса кода: ");
+    timers.runFor(1h);
+    EXPECT_EQ(service->requestCount(), 0);
+}
+
+TEST_F(Controller, AnUnexpectedErrorDoesNotStallTheSchedule) {
+    TfrmMain& main = start({"--not-ready", "1000"});
+    // A settings file that can no longer be written makes the submission step fail after
+    // the scheduler was switched off.
+    main.actStop();
+    main.actStart();
+    settings.set(keys::Slot(keys::PeriodTime, 1), "1");
+    fs::remove(iniPath);
+    fs::create_directory(iniPath);
+    main.RunHandler([&] { main.TimerZaprCodeTimer(); });
+    EXPECT_FALSE(loggedStartingWith("Произошла не обработанная ошибка:").empty());
+    EXPECT_TRUE(main.SchedulerTimer().enabled() || main.PollTimer().enabled() ||
+                main.SubmitTimer().enabled());
+}
+
+}  // namespace
+}  // namespace vardex

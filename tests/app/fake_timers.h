@@ -1,0 +1,54 @@
+#pragma once
+
+#include "app/controller_timer.h"
+#include "common/clock.h"
+
+#include <string>
+#include <vector>
+
+namespace vardex::test {
+
+// Timers that fire only when the test moves the clock, so hours of schedule pass in
+// milliseconds. A timer fires every interval after it was enabled, like the event
+// loop's, and the clock stands at that moment while its handler runs.
+class FakeTimer final : public ControllerTimer {
+public:
+    FakeTimer(std::string name, std::chrono::milliseconds interval, std::function<void()> handler)
+        : m_name(std::move(name)), m_interval(interval), m_handler(std::move(handler)) {}
+
+    void setInterval(std::chrono::milliseconds interval) override;
+    std::chrono::milliseconds interval() const override { return m_interval; }
+    void setEnabled(bool enabled) override;
+    bool enabled() const override { return m_enabled; }
+
+    const std::string& name() const { return m_name; }
+    LocalTime due() const { return m_armedAt + m_interval; }
+    void fire();
+
+private:
+    std::string m_name;
+    std::chrono::milliseconds m_interval;
+    std::function<void()> m_handler;
+    bool m_enabled = false;
+    LocalTime m_armedAt{};
+};
+
+class FakeTimerFactory final : public TimerFactory {
+public:
+    explicit FakeTimerFactory(ManualClock& clock) : m_clock(clock) {}
+    std::unique_ptr<ControllerTimer> create(const std::string& name,
+                                            std::chrono::milliseconds interval,
+                                            std::function<void()> handler) override;
+
+    // Fires every timer that falls due up to the moment, in time order, moving the clock
+    // along; the clock ends at the moment.
+    void runUntil(LocalTime moment);
+    void runFor(std::chrono::milliseconds span) { runUntil(m_clock.now() + span); }
+    FakeTimer& timer(const std::string& name);
+
+private:
+    ManualClock& m_clock;
+    std::vector<FakeTimer*> m_timers;
+};
+
+}  // namespace vardex::test
