@@ -24,6 +24,7 @@ constexpr Command kCommands[] = {
      "cert list [--machine] | cert import FILE [--key KEYFILE] [--password-file FILE] "
      "[--machine]"},
     {"export-request", RunExportRequestCommand, "export-request FILE [--force]"},
+    {"fetch", RunFetchCommand, "fetch [--slot N] [--poll-interval СЕКУНДЫ]"},
 };
 
 void PrintUsage(std::ostream& out) {

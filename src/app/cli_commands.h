@@ -10,5 +10,6 @@ int RunNextRunCommand(const CommandArgs& args, Console& console);
 int RunTestCommand(const CommandArgs& args, Console& console);
 int RunCertCommand(const CommandArgs& args, Console& console);
 int RunExportRequestCommand(const CommandArgs& args, Console& console);
+int RunFetchCommand(const CommandArgs& args, Console& console);
 
 }  // namespace vardex

@@ -79,6 +79,11 @@ public:
     // the visible wait down. Calls onStatus either way.
     void RefreshStatus();
 
+    // Sees every network transfer of the exchange (see ServiceHttpClient).
+    void SetTransferWatch(ServiceHttpClient::TransferWatch watch) {
+        m_http.setTransferWatch(std::move(watch));
+    }
+
     ActionStates Actions() const { return m_actions; }
     const ControllerTimer& SchedulerTimer() const { return *m_timer; }
     const ControllerTimer& SubmitTimer() const { return *m_timerZaprCode; }

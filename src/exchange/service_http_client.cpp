@@ -73,6 +73,19 @@ ServiceHttpClient::ServiceHttpClient(const Timeouts& timeouts)
     m_session.set(CURLOPT_WRITEDATA, this);
     // The archive answer runs to hundreds of megabytes: fewer, larger reads.
     m_session.set(CURLOPT_BUFFERSIZE, 512L * 1024);
+    m_session.set(CURLOPT_XFERINFOFUNCTION, &ServiceHttpClient::onProgress);
+    m_session.set(CURLOPT_XFERINFODATA, this);
+    m_session.set(CURLOPT_NOPROGRESS, 0L);
+}
+
+int ServiceHttpClient::onProgress(void* self, curl_off_t, curl_off_t received, curl_off_t,
+                                  curl_off_t) {
+    auto* client = static_cast<ServiceHttpClient*>(self);
+    if (client->m_watch && !client->m_watch(std::uint64_t(received))) {
+        client->m_abandoned = true;
+        return 1;
+    }
+    return 0;
 }
 
 ServiceHttpClient::~ServiceHttpClient() = default;
@@ -141,11 +154,16 @@ void ServiceHttpClient::post(std::string_view scheme, std::string_view envelope,
     m_sink = &sink;
     m_sinkFailure = nullptr;
     m_statusRejected = false;
+    m_abandoned = false;
     const std::string failure = m_session.perform();
     m_sink = nullptr;
     m_session.set(CURLOPT_POSTFIELDS, static_cast<const char*>(nullptr));
     m_session.set(CURLOPT_HTTPHEADER, static_cast<curl_slist*>(nullptr));
 
+    if (m_abandoned) {
+        m_freshConnection = true;
+        throw ServiceError("Обмен с сервером прерван: программа останавливается");
+    }
     if (m_sinkFailure) {
         m_freshConnection = true;  // the rest of the answer was not read
         std::rethrow_exception(m_sinkFailure);

@@ -4,6 +4,7 @@
 #include "settings/settings_store.h"
 
 #include <chrono>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -61,9 +62,16 @@ public:
     // The next post opens a new connection.
     void closeConnection() { m_freshConnection = true; }
 
+    // Called about once a second during a post, and as the answer arrives, with the
+    // bytes of the answer received so far; returning false abandons the post, which then
+    // fails with ServiceError (a stop request must not wait twenty minutes).
+    using TransferWatch = std::function<bool(std::uint64_t received)>;
+    void setTransferWatch(TransferWatch watch) { m_watch = std::move(watch); }
+
 private:
     static size_t onHeader(char* data, size_t size, size_t count, void* self);
     static size_t onBody(char* data, size_t size, size_t count, void* self);
+    static int onProgress(void* self, curl_off_t, curl_off_t received, curl_off_t, curl_off_t);
 
     CurlSession m_session;
     ProxySettings m_proxy;
@@ -73,6 +81,8 @@ private:
     const BodySink* m_sink = nullptr;
     std::exception_ptr m_sinkFailure;
     bool m_statusRejected = false;
+    TransferWatch m_watch;
+    bool m_abandoned = false;
 };
 
 }  // namespace vardex

@@ -18,6 +18,7 @@ namespace {
 
 std::mutex g_logMutex;
 std::string g_logPath = "vardex.log";
+std::function<void(const std::string&)> g_echo;
 
 bool Exists(const std::string& path) {
     struct stat st {};
@@ -80,9 +81,17 @@ std::string RotatedWorkLogName(const std::string& logPath) {
     return candidate;
 }
 
+void SetWorkLogEcho(std::function<void(const std::string& line)> echo) {
+    std::lock_guard lock(g_logMutex);
+    g_echo = std::move(echo);
+}
+
 void WriteWorkLog(const std::string& text) {
     try {
         std::lock_guard lock(g_logMutex);
+        if (g_echo) {
+            g_echo(text);
+        }
         if (g_logPath.empty()) {
             return;
         }

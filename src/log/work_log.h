@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace vardex {
@@ -17,6 +18,11 @@ std::string WorkLogPath();
 // Opens and closes the file for every line so that anyone may read it at any time.
 // Never fails to its caller: a line that cannot be written is dropped.
 void WriteWorkLog(const std::string& text);
+
+// Sees every line as it is written (UTF-8, without time stamp and line break), for a
+// terminal that follows the work; an empty function stops it. Runs on the writer's
+// thread.
+void SetWorkLogEcho(std::function<void(const std::string& line)> echo);
 
 // The name the log is moved to on rotation: "<folder>/<name>yymmdd.log", and when that
 // day's file exists already, "<name>yymmdd_2.log", "_3" and so on, so that no rotated
