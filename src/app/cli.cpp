@@ -1,6 +1,8 @@
 #include "app/cli.h"
 
 #include "app/cli_commands.h"
+#include "app/loop_status.h"
+#include "app/service_loop.h"
 
 #include <exception>
 #include <ostream>
@@ -15,7 +17,10 @@ struct Command {
     std::string_view usage;
 };
 
+int RunStatus(const CommandArgs& args, Console& console);
+
 constexpr Command kCommands[] = {
+    {"status", RunStatus, "status"},
     {"config", RunConfigCommand,
      "config get KEY | config set KEY VALUE|- | config unset KEY | config check"},
     {"next-run", RunNextRunCommand, "next-run"},
@@ -35,11 +40,23 @@ void PrintUsage(std::ostream& out) {
     }
 }
 
-// Without a command: what an administrator wants to see first on a server.
-int RunStatus(Console& console) {
+// What an administrator wants to see first on a server: the settings findings, the next
+// runs and what the running program does now.
+int RunStatus(const CommandArgs& args, Console& console) {
+    if (!args.empty()) {
+        console.err << "Использование: vardex status\n";
+        return kExitUsage;
+    }
     console.out << "vardex " << VARDEX_VERSION << "\n";
     RunConfigCommand({"check"}, console);
-    return RunNextRunCommand({}, console);
+    const int exitCode = RunNextRunCommand({}, console);
+    if (const auto loop = ReadLoopStatus()) {
+        console.out << "Работает (PID " << loop->pid << "): " << loop->text << " (на "
+                    << loop->updated << ")\n";
+    } else {
+        console.out << "Не запущен\n";
+    }
+    return exitCode;
 }
 
 }  // namespace
@@ -49,7 +66,7 @@ int RunCommandLine(const CommandArgs& args, std::istream& in, std::ostream& out,
     Console console{in, out, err};
     try {
         if (args.empty()) {
-            return RunStatus(console);
+            return RunServiceLoop(console);
         }
         if (args[0] == "--version" || args[0] == "-v") {
             out << "vardex " << VARDEX_VERSION << "\n";

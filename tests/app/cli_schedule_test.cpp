@@ -48,8 +48,8 @@ TEST(CliNextRun, NumbersOutOfRangeAreUnreadableNeverWrapped) {
     };
     for (const auto& c : cases) {
         home.write("vardex.ini", c.ini);
-        // Bare `vardex` shows the same schedule after the settings check.
-        for (const CommandArgs& args : {CommandArgs{"next-run"}, CommandArgs{}}) {
+        // `vardex status` shows the same schedule after the settings check.
+        for (const CommandArgs& args : {CommandArgs{"next-run"}, CommandArgs{"status"}}) {
             std::istringstream in;
             std::ostringstream out;
             std::ostringstream err;

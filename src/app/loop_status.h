@@ -1,0 +1,24 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <sys/types.h>
+
+namespace vardex {
+
+// What the running loop is doing, kept in "vardex.status" in the program folder so that
+// `vardex status` can tell it from another process.
+struct LoopStatus {
+    pid_t pid = 0;
+    std::string updated;  // "DD.MM.YYYY hh:nn:ss"
+    std::string text;
+};
+
+std::string LoopStatusPath();
+// Written atomically; failures are ignored (the status is a convenience).
+void WriteLoopStatus(const std::string& text);
+void RemoveLoopStatus();
+// The status of a loop that still runs; nothing when there is none or it has ended.
+std::optional<LoopStatus> ReadLoopStatus();
+
+}  // namespace vardex
