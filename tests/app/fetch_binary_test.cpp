@@ -1,0 +1,179 @@
+// `vardex fetch` and the foreground loop as an administrator runs them, against the fake
+// registry service, the mail server and the FTP server on loopback.
+#include "common/files.h"
+#include "exchange_fixture.h"
+#include "settings/settings_file.h"
+#include "settings/settings_keys.h"
+#include "settings/stored_password.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+extern char** environ;
+
+namespace vardex {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+class VardexRun : public test::ExchangeTest {
+protected:
+    VardexRun() {
+        archive = dir.file("served.zip");
+        test::MakeRegistryArchive(archive, 500);
+        stores.addMachine(test::TestCerts().org256);
+        settings.set(keys::Slot(keys::Periodicity, 1), "0");
+        settings.set(keys::Slot(keys::PeriodTime, 1), "60");
+        settings.set(keys::Slot(keys::ReestrDir, 1), folder);
+        settings.set(keys::TimeoutZ, "1");
+        settings.set(keys::ReqData, "0");
+        settings.set(keys::FileLog, dir.file("vardex.log"));
+    }
+
+    int fetch(const std::string& arguments, std::string& output) {
+        SaveSettings(settings, dir.file("vardex.ini"));
+        return test::RunShell(VARDEX_BINARY " fetch " + arguments + " 2>&1", &output);
+    }
+
+    std::vector<std::string> files() const {
+        std::vector<std::string> names;
+        if (fs::exists(folder)) {
+            for (const auto& entry : fs::directory_iterator(folder)) {
+                names.push_back(entry.path().filename().string());
+            }
+        }
+        return names;
+    }
+
+    std::string archive;
+    std::string folder = dir.file("registry");
+};
+
+TEST_F(VardexRun, FetchSavesForwardsAndReportsTheArchive) {
+    test::TempDir ftpRoot;
+    test::FakeFtpServer ftp(ftpRoot.path(), dir.file("ftp.log"), "registry", "ftp-secret");
+    settings.set(keys::MailRstr, "archive@operator.ru");
+    settings.set(keys::FtpServer, "127.0.0.1");
+    settings.set(keys::FtpPort, std::to_string(ftp.port()));
+    settings.set(keys::FtpUserName, "registry");
+    settings.set(keys::FtpPassword, EncodeStoredPassword("ftp-secret"));
+    startService({"--archive", archive, "--not-ready", "1"});
+
+    std::string output;
+    EXPECT_EQ(fetch("--poll-interval 1", output), 0) << output;
+    const auto saved = files();
+    ASSERT_EQ(saved.size(), 1u) << output;
+    const std::string path = folder + "/" + saved[0];
+    EXPECT_EQ(ReadFileData(path), ReadFileData(archive));
+    EXPECT_TRUE(output.ends_with("Реестр сохранен: " + path + "\n")) << output;
+    EXPECT_NE(output.find(" Реестр не получен по причине: Запрос обрабатывается\n"),
+              std::string::npos);
+    EXPECT_NE(output.find(" Реестр получен и сохранен в файле " + path), std::string::npos);
+    EXPECT_TRUE(logged("Реестр получен и сохранен в файле " + path));
+
+    EXPECT_EQ(service->piece(1, "signature_verified"), "1");
+    ASSERT_EQ(mailCount(), 2);
+    EXPECT_EQ(smtp.piece(1, "subject"), "Реестр Роскомнадзора");
+    EXPECT_EQ(smtp.piece(2, "subject"), "Результат успешно получен и сохранен");
+    EXPECT_EQ(ReadFileData(ftpRoot.file(saved[0])), ReadFileData(archive));
+}
+
+TEST_F(VardexRun, FetchWithoutAnArchiveSaysSoAndFails) {
+    startService({"--fail", "sendRequest:fault500"});
+    std::string output;
+    EXPECT_EQ(fetch("--poll-interval 1", output), 1) << output;
+    EXPECT_TRUE(output.ends_with("Реестр не получен\n")) << output;
+    EXPECT_EQ(service->requestCount(), 5);
+    EXPECT_EQ(mailCount(), 2);  // the report of the fifth attempt
+
+    EXPECT_EQ(fetch("--slot 4", output), 2);
+    EXPECT_EQ(fetch("--poll-interval x", output), 2);
+}
+
+// Starts vardex with the arguments, waits until `ready` holds, sends SIGTERM and returns
+// how long the process took to end; its exit status goes to `status`.
+std::chrono::milliseconds StopWhen(const std::vector<std::string>& arguments,
+                                   const std::string& outputPath,
+                                   const std::function<bool()>& ready, int& status) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+    std::vector<std::string> words = {VARDEX_BINARY};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, VARDEX_BINARY, &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        ADD_FAILURE() << "cannot start vardex";
+        return {};
+    }
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!ready() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_TRUE(ready()) << ReadFileData(outputPath);
+    const auto stopAt = std::chrono::steady_clock::now();
+    kill(pid, SIGTERM);
+    while (waitpid(pid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() - stopAt < 10s) {
+        std::this_thread::sleep_for(20ms);
+    }
+    const auto took = std::chrono::steady_clock::now() - stopAt;
+    if (took >= 10s) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
+    return std::chrono::duration_cast<std::chrono::milliseconds>(took);
+}
+
+TEST_F(VardexRun, StopDuringADownloadEndsAtOnceAndLeavesNoPartialArchive) {
+    test::MakeRegistryArchive(archive, 20000);
+    startService({"--archive", archive, "--fail", "getResult:stall"});
+    SaveSettings(settings, dir.file("vardex.ini"));
+    // The answer stops half-way through the archive and the line stays silent.
+    auto partialArchive = [&] {
+        for (const std::string& name : files()) {
+            if (name.starts_with(".vardex-archive-")) {
+                return true;
+            }
+        }
+        return false;
+    };
+    int status = 0;
+    const auto took =
+        StopWhen({"fetch", "--poll-interval", "1"}, dir.file("fetch.out"), partialArchive, status);
+    EXPECT_LT(took, 1500ms);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1)
+        << ReadFileData(dir.file("fetch.out"));
+    EXPECT_TRUE(files().empty()) << ReadFileData(dir.file("fetch.out"));
+}
+
+TEST_F(VardexRun, TheForegroundLoopStopsOnSigtermEvenInTheMiddleOfAPost) {
+    startService({"--fail", "sendRequest:stall"});
+    SaveSettings(settings, dir.file("vardex.ini"));
+    int status = 0;
+    const auto took = StopWhen(
+        {}, dir.file("loop.out"), [&] { return logged("Запрос подписан"); }, status);
+    EXPECT_LT(took, 1500ms);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << ReadFileData(dir.file("loop.out"));
+    EXPECT_TRUE(logged("Остановка службы"));
+    EXPECT_NE(ReadFileData(dir.file("loop.out")).find(" Старт службы\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace vardex
