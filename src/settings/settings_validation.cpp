@@ -1,6 +1,7 @@
 #include "settings/settings_validation.h"
 
 #include "settings/settings_keys.h"
+#include "settings/slots.h"
 #include "settings/stored_password.h"
 
 #include <string_view>
@@ -12,14 +13,10 @@ std::string Required(std::string_view parameter) {
     return "Значение параметра \"" + std::string(parameter) + "\" не может быть пустым";
 }
 
-bool IsUsedSlot(const SettingsStore& store, int slot) {
-    return store.get(keys::Slot(keys::Periodicity, slot)) != "-1";
-}
-
 // The first used slot whose key is empty, or 0.
 int FirstUsedSlotMissing(const SettingsStore& store, std::string_view base) {
     for (int slot = 1; slot <= keys::kSlotCount; ++slot) {
-        if (IsUsedSlot(store, slot) && store.get(keys::Slot(base, slot)).empty()) {
+        if (IsSlotUsed(store, slot) && store.get(keys::Slot(base, slot)).empty()) {
             return slot;
         }
     }
@@ -38,7 +35,7 @@ std::vector<ValidationFinding> ValidateSettings(const SettingsStore& s) {
     const auto emptyOrZero = [&](std::string_view key) { return empty(key) || s.get(key) == "0"; };
     const std::string_view slotRows = "Основные - Параметры запросов на получение реестров";
 
-    if (s.get(keys::Slot(keys::Periodicity, 1)) == "-1") {
+    if (!IsSlotUsed(s, 1)) {
         add("Первая строка в группе \"" + std::string(slotRows) + "\" не может быть пустой",
             "cbPeriodicity1");
     }

@@ -153,5 +153,32 @@ TEST(SettingsValidation, NotificationRecipientIsRequiredOnlyWhenNoticesAreOn) {
     EXPECT_TRUE(Messages(s).empty());
 }
 
+TEST(SettingsValidation, ASlotWithoutPeriodicityIsUnused) {
+    const std::string firstRowEmpty =
+        "Первая строка в группе \"Основные - Параметры запросов на получение реестров\" не может "
+        "быть пустой";
+    const struct {
+        const char* what;
+        std::function<void(SettingsStore&)> change;
+        std::vector<std::string> messages;
+    } cases[] = {
+        // A server set up from the command line often has no keys for slots 2 and 3.
+        {"slots 2 and 3 absent",
+         [](auto& s) {
+             s.set("PERIODICITY2", "");
+             s.set("PERIODICITY3", "");
+         },
+         {}},
+        {"slot 1 absent though its other keys are there",
+         [](auto& s) { s.set("PERIODICITY1", ""); },
+         {firstRowEmpty}},
+    };
+    for (const auto& c : cases) {
+        SettingsStore s = CompleteSettings();
+        c.change(s);
+        EXPECT_EQ(Messages(s), c.messages) << c.what;
+    }
+}
+
 }  // namespace
 }  // namespace vardex
