@@ -125,7 +125,7 @@ TEST_F(CliConfigTest, CheckPrintsFindingsAndFailsUntilSettingsAreComplete) {
     m_home.write("vardex.ini",
                  "PERIODICITY1=1\r\nPERIODTIME1=10:00\r\nREESTRDIR1=/srv\r\nSTORAGEPERIOD1=0\r\n"
                  "PERIODICITY2=-1\r\nPERIODICITY3=-1\r\nFILELOG=/tmp/v.log\r\nTIMEOUTZ=1\r\n"
-                 "SKZI_TYPE=3\r\n");
+                 "SKZI_TYPE=3\r\nALIVE=0\r\nMAILERR=0\r\n");
     const Result incomplete = run({"config", "check"});
     EXPECT_EQ(incomplete.exitCode, kExitFailure);
     EXPECT_EQ(incomplete.out, "Значение параметра \"Тип запуска\" не может быть пустым\n");
