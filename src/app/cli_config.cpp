@@ -1,5 +1,6 @@
 #include "app/cli_commands.h"
 #include "common/cp1251.h"
+#include "common/files.h"
 #include "settings/settings_file.h"
 #include "settings/settings_keys.h"
 #include "settings/settings_validation.h"
@@ -59,6 +60,12 @@ int Set(const std::string& key, std::string value, Console& console) {
         }
     }
     const std::string name(info->name);
+    // A folder given as the work log means vardex.log inside it, as the settings window
+    // saves it; the log could not be written to the folder's own path.
+    if (name == keys::FileLog && FolderExists(value)) {
+        value = WithTrailingSeparator(value) + "vardex.log";
+        console.out << "Указана папка: лог будет записываться в файл " << value << "\n";
+    }
     std::string stored = value;
     if (info->kind == keys::KeyKind::Password && !value.empty()) {
         try {

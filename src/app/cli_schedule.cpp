@@ -3,6 +3,7 @@
 #include "common/text.h"
 #include "schedule/next_run.h"
 #include "schedule/periodicity.h"
+#include "schedule/slots.h"
 #include "settings/settings_file.h"
 #include "settings/settings_keys.h"
 
@@ -20,10 +21,10 @@ int RunNextRunCommand(const CommandArgs& args, Console& console) {
     const LocalTime now = Now();
     int exitCode = kExitOk;
     for (int slot = 1; slot <= keys::kSlotCount; ++slot) {
-        const std::string periodicityText = store.get(keys::Slot(keys::Periodicity, slot));
-        if (periodicityText.empty() || periodicityText == "-1") {
+        if (!IsSlotUsed(store, slot)) {
             continue;
         }
+        const std::string periodicityText = store.get(keys::Slot(keys::Periodicity, slot));
         const std::string label = "T" + std::to_string(slot) + ": ";
         try {
             const auto periodicity =

@@ -5,16 +5,54 @@
 #include "log/work_log.h"
 #include "settings/settings_keys.h"
 
+#include <limits.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
 
 namespace vardex {
 namespace {
 
 // Far beyond any real settings file, which is a few kilobytes.
 constexpr std::uint64_t kLargestSettingsFile = 4 * 1024 * 1024;
+
+// As many links in a row as the kernel follows before it gives up with ELOOP.
+constexpr int kMaxLinkHops = 40;
+
+[[noreturn]] void ThrowSaveError(const std::string& path, int error) {
+    throw FileError("Не удалось записать файл " + path + ": " + std::strerror(error));
+}
+
+// The file a save replaces. A symbolic link is followed to its final target, so that the
+// new settings reach that file and the link stays a link; a dangling link leads to the
+// file it names, which the save creates. Anything else is the path itself.
+std::string SaveTarget(const std::string& path) {
+    std::string current = path;
+    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        struct stat st {};
+        if (::lstat(current.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            return current;
+        }
+        if (char* resolved = ::realpath(current.c_str(), nullptr)) {
+            std::string target(resolved);
+            std::free(resolved);
+            return target;
+        }
+        std::vector<char> target(PATH_MAX);
+        const ssize_t length = ::readlink(current.c_str(), target.data(), target.size());
+        if (length < 0) {
+            ThrowSaveError(path, errno);
+        }
+        const std::string next(target.data(), size_t(length));
+        current = next.starts_with('/') ? next : FolderOf(current) + "/" + next;
+    }
+    ThrowSaveError(path, ELOOP);
+}
 
 void SetIfEmpty(SettingsStore& store, std::string_view key, std::string_view value) {
     if (store.get(key).empty()) {
@@ -42,7 +80,7 @@ bool LoadSettings(SettingsStore& store, const std::string& path) {
 
 void SaveSettings(SettingsStore& store, const std::string& path) {
     SetIfEmpty(store, keys::CountP, "5");
-    WriteFileAtomically(path, store.serialize(), 0600);
+    WriteFileAtomically(SaveTarget(path), store.serialize(), 0600);
 }
 
 }  // namespace vardex

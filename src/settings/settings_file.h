@@ -17,7 +17,9 @@ std::string SettingsFilePath();
 bool LoadSettings(SettingsStore& store, const std::string& path = SettingsFilePath());
 
 // Fills the save-time default COUNTP=5, then replaces the file atomically with mode
-// 0600. Throws FileError; the old file then stays whole.
+// 0600. When the path is a symbolic link, the file it leads to is replaced (or created,
+// for a dangling link) and the link stays. Throws FileError; the old file then stays
+// whole.
 void SaveSettings(SettingsStore& store, const std::string& path = SettingsFilePath());
 
 }  // namespace vardex

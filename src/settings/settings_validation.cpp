@@ -1,6 +1,7 @@
 #include "settings/settings_validation.h"
 
 #include "settings/settings_keys.h"
+#include "settings/slots.h"
 #include "settings/stored_password.h"
 
 #include <string_view>
@@ -12,14 +13,10 @@ std::string Required(std::string_view parameter) {
     return "Значение параметра \"" + std::string(parameter) + "\" не может быть пустым";
 }
 
-bool IsUsedSlot(const SettingsStore& store, int slot) {
-    return store.get(keys::Slot(keys::Periodicity, slot)) != "-1";
-}
-
 // The first used slot whose key is empty, or 0.
 int FirstUsedSlotMissing(const SettingsStore& store, std::string_view base) {
     for (int slot = 1; slot <= keys::kSlotCount; ++slot) {
-        if (IsUsedSlot(store, slot) && store.get(keys::Slot(base, slot)).empty()) {
+        if (IsSlotUsed(store, slot) && store.get(keys::Slot(base, slot)).empty()) {
             return slot;
         }
     }
@@ -35,10 +32,11 @@ std::vector<ValidationFinding> ValidateSettings(const SettingsStore& s) {
     };
     const auto empty = [&](std::string_view key) { return s.get(key).empty(); };
     const auto on = [&](std::string_view key) { return s.get(key) == "1"; };
-    const auto emptyOrZero = [&](std::string_view key) { return empty(key) || s.get(key) == "0"; };
+    const auto off = [&](std::string_view key) { return s.get(key) == "0"; };
+    const auto emptyOrZero = [&](std::string_view key) { return empty(key) || off(key); };
     const std::string_view slotRows = "Основные - Параметры запросов на получение реестров";
 
-    if (s.get(keys::Slot(keys::Periodicity, 1)) == "-1") {
+    if (!IsSlotUsed(s, 1)) {
         add("Первая строка в группе \"" + std::string(slotRows) + "\" не может быть пустой",
             "cbPeriodicity1");
     }
@@ -86,8 +84,10 @@ std::vector<ValidationFinding> ValidateSettings(const SettingsStore& s) {
     if (emptyOrZero(keys::StartType)) {
         add(Required("Тип запуска"), "ComboBox2");
     }
-    const bool mailNeeded =
-        !empty(keys::Email) || on(keys::CertCheck) || on(keys::Alive) || on(keys::MailErr);
+    // Every cycle mails its errors unless MAILERR is "0" and its success unless ALIVE is
+    // "0": a file without these keys sends both.
+    const bool cycleMails = !off(keys::Alive) || !off(keys::MailErr);
+    const bool mailNeeded = cycleMails || !empty(keys::Email) || on(keys::CertCheck);
     if (mailNeeded) {
         if (empty(keys::FromMail)) {
             add(Required("Сообщения - E-mail источник (откуда)"), "Edit6");
@@ -105,7 +105,7 @@ std::vector<ValidationFinding> ValidateSettings(const SettingsStore& s) {
             add(Required("Сообщения - SMTP-пароль"), "MaskEdit1");
         }
     }
-    if ((on(keys::Alive) || on(keys::MailErr)) && empty(keys::Email)) {
+    if (cycleMails && empty(keys::Email)) {
         add(Required("Сообщения - E-mail назначения (для сообщений)"), "Edit5");
     }
     if (!empty(keys::FtpServer)) {

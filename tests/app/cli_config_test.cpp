@@ -121,11 +121,33 @@ TEST_F(CliConfigTest, ValuesThatWindows1251CannotHoldAreRefusedNotChanged) {
     }
 }
 
+TEST_F(CliConfigTest, WorkLogGivenAsAFolderGoesIntoThatFolder) {
+    std::filesystem::create_directory(m_home.file("logs"));
+    const std::string logs = m_home.file("logs");
+    const std::string file = m_home.write("own.log", "");
+    const struct {
+        std::string value;
+        std::string stored;
+    } cases[] = {
+        {logs, logs + "/vardex.log"},
+        {logs + "/", logs + "/vardex.log"},
+        {file, file},
+        {logs + "/later.log", logs + "/later.log"},
+        {m_home.file("missing"), m_home.file("missing")},
+    };
+    for (const auto& c : cases) {
+        const Result set = run({"config", "set", "FILELOG", c.value});
+        EXPECT_EQ(set.exitCode, kExitOk) << c.value;
+        EXPECT_EQ(run({"config", "get", "FILELOG"}).out, c.stored + "\n") << c.value;
+        EXPECT_EQ(set.out.empty(), c.stored == c.value) << set.out;
+    }
+}
+
 TEST_F(CliConfigTest, CheckPrintsFindingsAndFailsUntilSettingsAreComplete) {
     m_home.write("vardex.ini",
                  "PERIODICITY1=1\r\nPERIODTIME1=10:00\r\nREESTRDIR1=/srv\r\nSTORAGEPERIOD1=0\r\n"
                  "PERIODICITY2=-1\r\nPERIODICITY3=-1\r\nFILELOG=/tmp/v.log\r\nTIMEOUTZ=1\r\n"
-                 "SKZI_TYPE=3\r\n");
+                 "SKZI_TYPE=3\r\nALIVE=0\r\nMAILERR=0\r\n");
     const Result incomplete = run({"config", "check"});
     EXPECT_EQ(incomplete.exitCode, kExitFailure);
     EXPECT_EQ(incomplete.out, "Значение параметра \"Тип запуска\" не может быть пустым\n");

@@ -76,5 +76,25 @@ TEST(CliNextRun, UnusedSlotsAreSkipped) {
     EXPECT_EQ(err.str(), "");
 }
 
+// Servers are set up with `vardex config`, which writes no keys for the slots nobody
+// uses: the settings check and the schedule must both pass over such a slot.
+TEST(CliNextRun, SettingsCheckAndScheduleAgreeOnSlotsWithoutKeys) {
+    test::TempDir home;
+    test::ScopedEnv env("VARDEX_HOME", home.path());
+    test::ScopedClock clock(MakeLocal(2026, 12, 11, 9, 0, 5));
+    home.write("vardex.ini",
+               "PERIODICITY1=1\r\nPERIODTIME1=10:00\r\nREESTRDIR1=/srv\r\nSTORAGEPERIOD1=0\r\n"
+               "FILELOG=/tmp/v.log\r\nTIMEOUTZ=1\r\nSKZI_TYPE=3\r\nSTART_TYPE=2\r\n"
+               "ALIVE=0\r\nMAILERR=0\r\n");
+
+    std::istringstream in;
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(RunCommandLine({}, in, out, err), kExitOk);
+    EXPECT_EQ(out.str(),
+              std::string("vardex ") + VARDEX_VERSION + "\nT1: 11.12.2026 10:00:00 Ежедневно\n");
+    EXPECT_EQ(err.str(), "");
+}
+
 }  // namespace
 }  // namespace vardex

@@ -83,6 +83,75 @@ TEST_F(SettingsFileTest, FailedSaveThrowsAndKeepsTheStore) {
     EXPECT_TRUE(std::filesystem::exists(m_dir.file("vardex.ini/occupied")));
 }
 
+// The file may be kept elsewhere, under configuration management, with vardex.ini a
+// link to it: a save must change that file, and the link must stay.
+TEST_F(SettingsFileTest, SaveThroughALinkWritesItsTargetAndKeepsTheLink) {
+    const std::string conf = m_dir.file("conf");
+    const struct {
+        const char* what;
+        std::string link;    // what vardex.ini points to
+        std::string middle;  // when set, conf/middle.ini points to this
+        std::string target;  // the file that must receive the settings
+        bool targetExists;
+    } cases[] = {
+        {"absolute", conf + "/real.ini", "", conf + "/real.ini", true},
+        {"relative", "conf/real.ini", "", conf + "/real.ini", true},
+        {"chain", conf + "/middle.ini", "real.ini", conf + "/real.ini", true},
+        {"dangling", conf + "/new.ini", "", conf + "/new.ini", false},
+        {"dangling chain", "conf/middle.ini", "new.ini", conf + "/new.ini", false},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove_all(conf);
+        std::filesystem::remove(ini());
+        std::filesystem::create_directory(conf);
+        if (c.targetExists) {
+            m_dir.write("conf/real.ini", "EMAIL=old@b.ru\r\n");
+            chmod(c.target.c_str(), 0644);
+        }
+        if (!c.middle.empty()) {
+            std::filesystem::create_symlink(c.middle, conf + "/middle.ini");
+        }
+        std::filesystem::create_symlink(c.link, ini());
+
+        SettingsStore store;
+        LoadSettings(store, ini());
+        EXPECT_EQ(store.get("EMAIL"), c.targetExists ? "old@b.ru" : "") << c.what;
+        store.set("EMAIL", "new@b.ru");
+        SaveSettings(store, ini());
+
+        EXPECT_TRUE(std::filesystem::is_symlink(ini())) << c.what;
+        EXPECT_EQ(std::filesystem::read_symlink(ini()), c.link) << c.what;
+        ASSERT_TRUE(std::filesystem::is_regular_file(c.target)) << c.what;
+        EXPECT_NE(ReadFileData(c.target).find("EMAIL=new@b.ru\r\n"), std::string::npos) << c.what;
+        struct stat st {};
+        ASSERT_EQ(stat(c.target.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << c.what;
+        // Nothing but the target (and the middle link) is left beside the target.
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(conf),
+                                std::filesystem::directory_iterator()),
+                  c.middle.empty() ? 1 : 2)
+            << c.what;
+    }
+}
+
+TEST_F(SettingsFileTest, SaveThroughABrokenLinkFailsAndLeavesTheLink) {
+    const struct {
+        const char* what;
+        std::string link;
+    } cases[] = {
+        {"target folder missing", m_dir.file("nowhere/vardex.ini")},
+        {"loop", m_dir.file("vardex.ini")},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(ini());
+        std::filesystem::create_symlink(c.link, ini());
+        SettingsStore store;
+        store.set("EMAIL", "a@b.ru");
+        EXPECT_THROW(SaveSettings(store, ini()), FileError) << c.what;
+        EXPECT_EQ(std::filesystem::read_symlink(ini()), c.link) << c.what;
+    }
+}
+
 TEST_F(SettingsFileTest, OddFileLoadsAndSavesBackWithEveryLine) {
     const std::string odd = std::string("NUL=a\0b\r\n", 9) +
                             "BAD=\x98\xFF\rLONG=" + std::string(1 << 20, 'z') +

@@ -133,6 +133,8 @@ TEST(SettingsValidation, FindingsComeInTheWindowsOrderOncePerKind) {
         "Значение параметра \"Сообщения - SMTP-порт\" не может быть пустым",
         "Значение параметра \"Сообщения - SMTP-логин\" не может быть пустым",
         "Значение параметра \"Сообщения - SMTP-пароль\" не может быть пустым",
+        "Значение параметра \"Сообщения - E-mail назначения (для сообщений)\" не может быть "
+        "пустым",
         "Значение параметра \"FTP-сервер - Путь на FTP-сервере\" не может быть пустым",
         "Значение параметра \"FTP-сервер - Порт\" не может быть пустым",
         "Значение параметра \"FTP-сервер - Логин\" не может быть пустым",
@@ -151,6 +153,65 @@ TEST(SettingsValidation, NotificationRecipientIsRequiredOnlyWhenNoticesAreOn) {
     s.set("MAILERR", "0");
     s.set("ALIVE", "0");
     EXPECT_TRUE(Messages(s).empty());
+}
+
+TEST(SettingsValidation, ASlotWithoutPeriodicityIsUnused) {
+    const std::string firstRowEmpty =
+        "Первая строка в группе \"Основные - Параметры запросов на получение реестров\" не может "
+        "быть пустой";
+    const struct {
+        const char* what;
+        std::function<void(SettingsStore&)> change;
+        std::vector<std::string> messages;
+    } cases[] = {
+        // A server set up from the command line often has no keys for slots 2 and 3.
+        {"slots 2 and 3 absent",
+         [](auto& s) {
+             s.set("PERIODICITY2", "");
+             s.set("PERIODICITY3", "");
+         },
+         {}},
+        {"slot 1 absent though its other keys are there",
+         [](auto& s) { s.set("PERIODICITY1", ""); },
+         {firstRowEmpty}},
+    };
+    for (const auto& c : cases) {
+        SettingsStore s = CompleteSettings();
+        c.change(s);
+        EXPECT_EQ(Messages(s), c.messages) << c.what;
+    }
+}
+
+TEST(SettingsValidation, CycleMailNeedsTheMailSettingsUnlessBothNoticesAreOff) {
+    const std::vector<std::string> mailSettings = {
+        "Значение параметра \"Сообщения - E-mail источник (откуда)\" не может быть пустым",
+        "Значение параметра \"Сообщения - SMTP-хост\" не может быть пустым",
+        "Значение параметра \"Сообщения - SMTP-порт\" не может быть пустым",
+        "Значение параметра \"Сообщения - SMTP-логин\" не может быть пустым",
+        "Значение параметра \"Сообщения - SMTP-пароль\" не может быть пустым",
+        "Значение параметра \"Сообщения - E-mail назначения (для сообщений)\" не может быть "
+        "пустым",
+    };
+    // "" leaves the key out of the file; only "0" stops a notice.
+    const struct {
+        const char* alive;
+        const char* mailErr;
+        bool mailSent;
+    } cases[] = {
+        {"", "", true},   {"0", "", true},  {"", "0", true},
+        {"1", "0", true}, {"0", "1", true}, {"0", "0", false},
+    };
+    for (const auto& c : cases) {
+        SettingsStore s = CompleteSettings();
+        for (const char* key :
+             {"EMAIL", "FROMMAIL", "SMTPHost", "SMTPPort", "SMTPAccount", "SMTPPassword"}) {
+            s.set(key, "");
+        }
+        s.set("ALIVE", c.alive);
+        s.set("MAILERR", c.mailErr);
+        EXPECT_EQ(Messages(s), c.mailSent ? mailSettings : std::vector<std::string>{})
+            << "ALIVE=" << c.alive << " MAILERR=" << c.mailErr;
+    }
 }
 
 }  // namespace
