@@ -12,6 +12,7 @@
 #include "schedule/archive_retention.h"
 #include "schedule/next_run.h"
 #include "schedule/periodicity.h"
+#include "schedule/slots.h"
 #include "settings/settings_file.h"
 #include "settings/settings_keys.h"
 
@@ -92,8 +93,7 @@ bool TfrmMain::slotRuns(int slot) const {
     if (m_options.onlySlot) {
         return slot == *m_options.onlySlot;
     }
-    return m_settings.contains(keys::Slot(keys::Periodicity, slot)) &&
-           Trim(m_settings.get(keys::Slot(keys::Periodicity, slot))) != "-1";
+    return IsSlotUsed(m_settings, slot);
 }
 
 void TfrmMain::logAction(const char* applicationText, const char* serviceText) {

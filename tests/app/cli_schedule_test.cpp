@@ -90,9 +90,9 @@ TEST(CliNextRun, SettingsCheckAndScheduleAgreeOnSlotsWithoutKeys) {
     std::istringstream in;
     std::ostringstream out;
     std::ostringstream err;
-    EXPECT_EQ(RunCommandLine({}, in, out, err), kExitOk);
-    EXPECT_EQ(out.str(),
-              std::string("vardex ") + VARDEX_VERSION + "\nT1: 11.12.2026 10:00:00 Ежедневно\n");
+    EXPECT_EQ(RunCommandLine({"status"}, in, out, err), kExitOk);
+    EXPECT_EQ(out.str(), std::string("vardex ") + VARDEX_VERSION +
+                             "\nT1: 11.12.2026 10:00:00 Ежедневно\nНе запущен\n");
     EXPECT_EQ(err.str(), "");
 }
 
