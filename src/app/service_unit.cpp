@@ -3,6 +3,7 @@
 #include "common/files.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <string_view>
 
 namespace vardex {
@@ -27,8 +28,9 @@ std::string DoublePercents(const std::string& path) {
     return text;
 }
 
-// "/a/b/" -> "/a/b"; the root stays "/".
-std::string WithoutTrailingSeparators(std::string path) {
+// "/a/./b/../c/" -> "/a/c", so that a folder in /tmp is seen as such; the root stays "/".
+std::string NormalFolder(const std::string& folder) {
+    std::string path = std::filesystem::path(folder).lexically_normal().string();
     while (path.size() > 1 && path.back() == '/') {
         path.pop_back();
     }
@@ -67,7 +69,7 @@ std::string ServiceUnitText(const std::string& exePath, const std::string& descr
             continue;
         }
         CheckUnitPath(folder);
-        const std::string normal = WithoutTrailingSeparators(folder);
+        const std::string normal = NormalFolder(folder);
         if (std::find(folders.begin(), folders.end(), normal) == folders.end()) {
             folders.push_back(normal);
         }

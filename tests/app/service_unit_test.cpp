@@ -84,10 +84,11 @@ TEST(ServiceUnit, RefusesPathsThatWouldChangeTheUnit) {
     }
 }
 
-TEST(ServiceUnit, NamesEachWritableFolderOnceWithoutTrailingSeparator) {
-    EXPECT_EQ(LinesStartingWith(ServiceUnitText("/opt/v/vardex", "d",
-                                                {"/opt/v/", "", "/srv/a", "/srv/a//", "/srv/b"}),
-                                "ReadWritePaths="),
+TEST(ServiceUnit, NamesEachWritableFolderOnceInItsPlainForm) {
+    EXPECT_EQ(LinesStartingWith(
+                  ServiceUnitText("/opt/v/vardex", "d",
+                                  {"/opt/v/", "", "/srv/a", "/srv/a//", "/srv/./x/../a", "/srv/b"}),
+                  "ReadWritePaths="),
               (std::vector<std::string>{"\"-/opt/v\"", "\"-/srv/a\"", "\"-/srv/b\""}));
 }
 
@@ -105,11 +106,13 @@ TEST(ServiceUnit, KeepsTmpAndHomeOpenWhenTheProgramWritesThere) {
         {"/opt/v/vardex", {"/var/tmp"}, false, true},
         {"/tmp/v/vardex", {}, false, true},
         {"/opt/v/vardex", {"/tmpfiles/a"}, true, true},
+        {"/opt/v/vardex", {"/srv/../tmp/a"}, false, true},
         {"/opt/v/vardex", {"/home/noc/reestr"}, true, false},
         {"/home/noc/vardex/vardex", {}, true, false},
         {"/opt/v/vardex", {"/root/reestr"}, true, false},
         {"/opt/v/vardex", {"/run/user/1000/x"}, true, false},
         {"/opt/v/vardex", {"/homework"}, true, true},
+        {"/opt/v/vardex", {"/srv/../home/noc"}, true, false},
     };
     for (const auto& c : cases) {
         const std::string unit = ServiceUnitText(c.exe, "d", c.folders);
