@@ -8,7 +8,7 @@ packages=(
     build-essential cmake pkg-config
     # libraries
     libssl-dev openssl libengine-gost-openssl libcurl4-openssl-dev libzip-dev libexpat1-dev
-    qt6-base-dev
+    qt6-base-dev libsystemd-dev
     # tests
     libgtest-dev libgmock-dev libbenchmark-dev python3 python3-aiosmtpd python3-pyftpdlib
     tinyproxy

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class QLocalServer;
+class QLocalSocket;
+
+namespace vardex {
+
+// The local socket of the interactive instance of an executable: its name comes from
+// the executable's full path and the user's id, so that each copy of the program has one
+// instance per user. It lies in XDG_RUNTIME_DIR, else in the temporary folder.
+std::string InstanceServerPath(const std::string& executablePath);
+
+// Keeps a second interactive instance of the same executable from running: the first
+// holds a lock beside the socket and listens on the socket; a later one is refused and
+// asks the first to show itself. A crashed instance leaves its lock free and its socket
+// file stale; the next instance takes the lock and replaces the socket.
+// Needs a Qt event loop in the thread that made it for the show requests to arrive.
+class InstanceGuard {
+public:
+    explicit InstanceGuard(const std::string& executablePath);
+    ~InstanceGuard();
+    InstanceGuard(const InstanceGuard&) = delete;
+    InstanceGuard& operator=(const InstanceGuard&) = delete;
+
+    // True when this is the only instance (or becomes it); false when another instance
+    // already runs. When neither the lock nor the socket can be used, the instance runs
+    // unguarded rather than not at all.
+    bool tryAcquire();
+    // Asks the running instance to show its window; false when nobody took the request.
+    bool sendShowRequest();
+    // Called in the guard's thread when a later instance asks to be shown instead.
+    void onShowRequest(std::function<void()> callback);
+
+    const std::string& serverPath() const { return m_serverPath; }
+
+private:
+    bool anotherListens() const;
+    bool listen();
+    void readRequest(QLocalSocket& socket);
+
+    std::string m_serverPath;
+    int m_lockFd = -1;
+    std::unique_ptr<QLocalServer> m_server;
+    std::function<void()> m_onShow;
+};
+
+}  // namespace vardex

@@ -1,0 +1,26 @@
+#include "app/run_mode.h"
+
+#include "app/service_identity.h"
+
+#include <systemd/sd-login.h>
+
+#include <cstdlib>
+
+namespace vardex {
+
+std::optional<std::string> UnitOfThisProcess() {
+    char* unit = nullptr;
+    if (sd_pid_get_unit(0, &unit) < 0 || unit == nullptr) {
+        return std::nullopt;
+    }
+    std::string name(unit);
+    std::free(unit);
+    return name;
+}
+
+bool IsServiceProcess(const UnitLookup& unitOfThisProcess) {
+    const std::optional<std::string> unit = unitOfThisProcess();
+    return unit && *unit == std::string(kServiceName) + ".service";
+}
+
+}  // namespace vardex

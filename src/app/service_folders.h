@@ -1,0 +1,15 @@
+#pragma once
+
+#include "settings/settings_store.h"
+
+#include <string>
+#include <vector>
+
+namespace vardex {
+
+// The folders the service writes to besides its own: the machine's certificate store,
+// the work log's folder and the archive folder of every slot. Relative and empty
+// settings are left out; so is a work log without a folder of its own.
+std::vector<std::string> ServiceWritableFolders(const SettingsStore& settings);
+
+}  // namespace vardex

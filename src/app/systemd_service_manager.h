@@ -1,0 +1,42 @@
+#pragma once
+
+#include "app/command_runner.h"
+#include "app/service_manager.h"
+
+#include <string>
+#include <vector>
+
+namespace vardex {
+
+inline constexpr const char* kSystemUnitsFolder = "/etc/systemd/system";
+
+// The service as a systemd unit "<name>.service" in the units folder, driven through
+// systemctl. The unit is written from ServiceUnitText with the given writable folders.
+class SystemdServiceManager : public ServiceManager {
+public:
+    SystemdServiceManager(CommandRunner& runner, std::vector<std::string> writableFolders,
+                          std::string unitsFolder = kSystemUnitsFolder);
+
+    ServiceState QueryProgramService(const std::string& name) override;
+    // Writes the unit atomically with mode 0644, reloads systemd and enables the unit.
+    bool InstallProgramService(const std::string& exePath, const std::string& name,
+                               const std::string& displayName, bool silent) override;
+    // Stops and disables the unit, deletes its file and reloads systemd.
+    bool RemoveProgramService(const std::string& name, bool silent) override;
+    bool StopProgramService(const std::string& name, bool silent) override;
+    bool StartProgramService(const std::string& name, std::string& errorText, bool silent) override;
+
+private:
+    std::string unitPath(const std::string& name) const;
+    // Runs systemctl with the arguments; on failure the text names the action and
+    // carries what systemctl said.
+    bool systemctl(const std::vector<std::string>& args, const std::string& failure,
+                   std::string& errorText);
+    bool systemctl(const std::vector<std::string>& args, const std::string& failure, bool silent);
+
+    CommandRunner& m_runner;
+    std::vector<std::string> m_writableFolders;
+    std::string m_unitsFolder;
+};
+
+}  // namespace vardex

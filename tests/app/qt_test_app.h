@@ -1,0 +1,16 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+
+namespace vardex::test {
+
+// Makes the process's QCoreApplication on first use; it stays to the end of the process.
+void EnsureQtApp();
+
+// Runs the Qt event loop of this thread until done() holds or the time is up; returns
+// done().
+bool RunEventsUntil(const std::function<bool()>& done,
+                    std::chrono::milliseconds limit = std::chrono::seconds(5));
+
+}  // namespace vardex::test

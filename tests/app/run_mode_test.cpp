@@ -1,0 +1,27 @@
+#include "app/run_mode.h"
+
+#include <gtest/gtest.h>
+
+namespace vardex {
+namespace {
+
+TEST(RunMode, OnlyTheProgramsOwnUnitIsTheService) {
+    const struct {
+        std::optional<std::string> unit;
+        bool service;
+    } cases[] = {
+        {"SrvVardex.service", true}, {std::nullopt, false},        {"user@1000.service", false},
+        {"session-3.scope", false},  {"srvvardex.service", false}, {"SrvVardex2.service", false},
+        {"SrvVardex", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsServiceProcess([&] { return c.unit; }), c.service) << c.unit.value_or("(none)");
+    }
+}
+
+TEST(RunMode, TheTestProcessIsNotTheService) {
+    EXPECT_FALSE(IsServiceProcess());
+}
+
+}  // namespace
+}  // namespace vardex
