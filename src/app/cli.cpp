@@ -1,8 +1,16 @@
 #include "app/cli.h"
 
 #include "app/cli_commands.h"
+#include "app/command_runner.h"
+#include "app/installer.h"
 #include "app/loop_status.h"
+#include "app/service_folders.h"
 #include "app/service_loop.h"
+#include "app/service_notifier.h"
+#include "app/switches.h"
+#include "app/systemd_service_manager.h"
+#include "common/program_folder.h"
+#include "settings/settings_file.h"
 
 #include <exception>
 #include <ostream>
@@ -59,6 +67,34 @@ int RunStatus(const CommandArgs& args, Console& console) {
     return exitCode;
 }
 
+// The program itself: the schedule's loop, readiness and status going to systemd when
+// it runs the service. (The tray application takes this place on a desktop.)
+int RunProgram(Console& console) {
+    ServiceNotifier notifier;
+    ServiceLoopHooks hooks;
+    hooks.ready = [&] { notifier.ready(); };
+    hooks.status = [&](const std::string& text) { notifier.status(text); };
+    hooks.stopping = [&] { notifier.stopping(); };
+    hooks.instancePath = ExecutablePath();
+    return RunServiceLoop(console, hooks);
+}
+
+// INSTALL and UNINSTALL: the systemd unit of the program, whose sandbox leaves the
+// folders of the current settings writable.
+int RunServiceInstaller(const Switches& switches, Console& console) {
+    SettingsStore settings;
+    LoadSettings(settings);
+    ProcessCommandRunner runner;
+    SystemdServiceManager manager(runner, ServiceWritableFolders(settings));
+    manager.setReport([&](const std::string& text) { console.err << text << "\n"; });
+    return RunInstaller(switches, manager, ExecutablePath(), console.out, console.err);
+}
+
+bool IsSwitch(const std::string& word) {
+    return !word.empty() && (word[0] == '-' || word[0] == '/' || word[0] == '\\') &&
+           word != "--version" && word != "--help";
+}
+
 }  // namespace
 
 int RunCommandLine(const CommandArgs& args, std::istream& in, std::ostream& out,
@@ -66,7 +102,16 @@ int RunCommandLine(const CommandArgs& args, std::istream& in, std::ostream& out,
     Console console{in, out, err};
     try {
         if (args.empty()) {
-            return RunServiceLoop(console);
+            return RunProgram(console);
+        }
+        if (IsSwitch(args[0])) {
+            const Switches switches = ParseSwitches(args);
+            if (switches.install || switches.uninstall) {
+                return RunServiceInstaller(switches, console);
+            }
+            if (switches.hide) {
+                return RunProgram(console);
+            }
         }
         if (args[0] == "--version" || args[0] == "-v") {
             out << "vardex " << VARDEX_VERSION << "\n";

@@ -1,6 +1,7 @@
 #include "app/cli_commands.h"
 #include "app/controller.h"
 #include "app/qt_timers.h"
+#include "app/signal_bridge.h"
 #include "app/stop_request.h"
 #include "common/clock.h"
 #include "common/date_time.h"
@@ -10,7 +11,6 @@
 
 #include <unistd.h>
 #include <QCoreApplication>
-#include <QTimer>
 
 #include <chrono>
 #include <cstdio>
@@ -104,7 +104,6 @@ int RunFetchCommand(const CommandArgs& args, Console& console) {
         console.err << kUsage << "\n";
         return kExitUsage;
     }
-    InstallControlSignalHandlers();
     int argc = 1;
     char name[] = "vardex";
     char* argv[] = {name, nullptr};
@@ -134,14 +133,14 @@ int RunFetchCommand(const CommandArgs& args, Console& console) {
         result = outcome;
         QCoreApplication::exit(0);
     };
-    QTimer stopWatch;
-    QObject::connect(&stopWatch, &QTimer::timeout, [&] {
-        if (StopRequested()) {
-            controller.actStop();
-            QCoreApplication::exit(0);
-        }
-    });
-    stopWatch.start(200);
+    auto stop = [&] {
+        controller.RunHandler([&] { controller.actStop(); });
+        QCoreApplication::exit(0);
+    };
+    SignalCallbacks callbacks;
+    callbacks.terminate = stop;
+    callbacks.interrupt = stop;
+    SignalBridge signalBridge(std::move(callbacks));
 
     int exitCode = kExitFailure;
     try {

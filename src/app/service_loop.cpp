@@ -1,8 +1,10 @@
 #include "app/service_loop.h"
 
 #include "app/controller.h"
+#include "app/instance_guard.h"
 #include "app/loop_status.h"
 #include "app/qt_timers.h"
+#include "app/signal_bridge.h"
 #include "app/stop_request.h"
 #include "common/clock.h"
 #include "common/date_time.h"
@@ -10,18 +12,25 @@
 #include "settings/settings_file.h"
 
 #include <QCoreApplication>
-#include <QTimer>
 
+#include <optional>
 #include <ostream>
 
 namespace vardex {
 
 int RunServiceLoop(Console& console, const ServiceLoopHooks& hooks) {
-    InstallControlSignalHandlers();
     int argc = 1;
     char name[] = "vardex";
     char* argv[] = {name, nullptr};
     QCoreApplication application(argc, argv);
+    std::optional<InstanceGuard> instance;
+    if (!hooks.instancePath.empty()) {
+        instance.emplace(hooks.instancePath);
+        if (!instance->tryAcquire()) {
+            console.err << "Программа " << hooks.instancePath << " уже запущена\n";
+            return kExitFailure;
+        }
+    }
 
     SettingsStore settings;
     QtTimerFactory timers;
@@ -39,25 +48,19 @@ int RunServiceLoop(Console& console, const ServiceLoopHooks& hooks) {
         }
     };
 
-    QTimer signalWatch;
-    QObject::connect(&signalWatch, &QTimer::timeout, [&] {
-        if (StopRequested()) {
-            signalWatch.stop();
-            if (hooks.stopping) {
-                hooks.stopping();
-            }
-            controller.RunHandler([&] { controller.actStop(); });
-            QCoreApplication::exit(0);
-            return;
+    auto stop = [&] {
+        if (hooks.stopping) {
+            hooks.stopping();
         }
-        if (TakePauseRequest()) {
-            controller.RunHandler([&] { controller.actPause(); });
-        }
-        if (TakeContinueRequest()) {
-            controller.RunHandler([&] { controller.actContinue(); });
-        }
-    });
-    signalWatch.start(200);
+        controller.RunHandler([&] { controller.actStop(); });
+        QCoreApplication::exit(0);
+    };
+    SignalCallbacks callbacks;
+    callbacks.terminate = stop;
+    callbacks.interrupt = stop;
+    callbacks.user1 = [&] { controller.RunHandler([&] { controller.actPause(); }); };
+    callbacks.user2 = [&] { controller.RunHandler([&] { controller.actContinue(); }); };
+    SignalBridge signalBridge(std::move(callbacks));
 
     int exitCode = kExitOk;
     try {

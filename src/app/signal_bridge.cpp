@@ -1,5 +1,7 @@
 #include "app/signal_bridge.h"
 
+#include "app/stop_request.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -20,6 +22,7 @@ static_assert(std::atomic<int>::is_always_lock_free);
 
 extern "C" void OnSignal(int signal) {
     const int savedErrno = errno;
+    NoteControlSignal(signal);
     const int fd = gWriteFd.load();
     if (fd >= 0) {
         const unsigned char number = (unsigned char)signal;
