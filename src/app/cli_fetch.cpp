@@ -144,6 +144,7 @@ int RunFetchCommand(const CommandArgs& args, Console& console) {
 
     int exitCode = kExitFailure;
     try {
+        controller.RunStartupChecks();
         controller.actStart();
         if (!result && !StopRequested()) {
             QCoreApplication::exec();

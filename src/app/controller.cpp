@@ -104,12 +104,16 @@ void TfrmMain::InitServiceMode() {
     IsAppMode = false;
     LoadSettings(m_settings, m_options.settingsPath);
     WriteWorkLog("Инициализация режима службы");
+    RunStartupChecks();
+    actStart();
+}
+
+void TfrmMain::RunStartupChecks() {
     DetectedProviders();
     const CryptoSelfTest& selfTest = RunCryptoSelfTest();
     if (!selfTest.passed) {
         WriteWorkLog(selfTest.message);
     }
-    actStart();
 }
 
 void TfrmMain::InitAppMode() {
@@ -117,6 +121,7 @@ void TfrmMain::InitAppMode() {
     m_timerTime->setEnabled(true);
     LoadSettings(m_settings, m_options.settingsPath);
     WriteWorkLog("Инициализация режима приложения");
+    RunStartupChecks();
 }
 
 void TfrmMain::actStart() {

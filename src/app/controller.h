@@ -54,6 +54,9 @@ public:
     // Initialisation for the desktop: the status refresh runs every second and the
     // schedule waits for a start.
     void InitAppMode();
+    // Looks at the GOST providers and signs and checks a fixed text once, so that a
+    // missing engine is reported at start rather than at the first request.
+    void RunStartupChecks();
 
     void actStart();
     void actStop();
