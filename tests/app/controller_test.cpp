@@ -64,14 +64,7 @@ protected:
     }
 
     std::vector<std::string> archives(const std::string& folder) const {
-        std::vector<std::string> names;
-        if (fs::exists(folder)) {
-            for (const auto& entry : fs::directory_iterator(folder)) {
-                names.push_back(entry.path().filename().string());
-            }
-        }
-        std::sort(names.begin(), names.end());
-        return names;
+        return test::NamesInFolder(folder);
     }
 
     std::string archive;

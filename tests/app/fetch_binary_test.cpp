@@ -43,15 +43,7 @@ protected:
         return test::RunShell(VARDEX_BINARY " fetch " + arguments + " 2>&1", &output);
     }
 
-    std::vector<std::string> files() const {
-        std::vector<std::string> names;
-        if (fs::exists(folder)) {
-            for (const auto& entry : fs::directory_iterator(folder)) {
-                names.push_back(entry.path().filename().string());
-            }
-        }
-        return names;
-    }
+    std::vector<std::string> files() const { return test::NamesInFolder(folder); }
 
     std::string archive;
     std::string folder = dir.file("registry");

@@ -42,16 +42,7 @@ protected:
     PollOutcome poll(const PollRequest& request = {}) { return PollForResult(context, request); }
 
     // Every file of the slot folder, hidden ones included.
-    std::vector<std::string> folderFiles() const {
-        std::vector<std::string> names;
-        if (fs::exists(folder)) {
-            for (const auto& entry : fs::directory_iterator(folder)) {
-                names.push_back(entry.path().filename().string());
-            }
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
+    std::vector<std::string> folderFiles() const { return test::NamesInFolder(folder); }
 
     std::string archive;
     std::string folder;

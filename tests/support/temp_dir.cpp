@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -77,6 +78,16 @@ ScopedClock::ScopedClock(LocalTime now) : m_clock(std::make_shared<ManualClock>(
 
 ScopedClock::~ScopedClock() {
     Clock::setInstance(nullptr);
+}
+
+std::vector<std::string> NamesInFolder(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 void SetLastWriteTime(const std::string& path, LocalTime moment) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vardex::test {
 
@@ -61,6 +62,10 @@ public:
 private:
     std::shared_ptr<ManualClock> m_clock;
 };
+
+// The names of everything in a folder, hidden files included, sorted; empty when the
+// folder does not exist.
+std::vector<std::string> NamesInFolder(const std::string& folder);
 
 // Sets a file's last-write time to a local moment.
 void SetLastWriteTime(const std::string& path, LocalTime moment);
