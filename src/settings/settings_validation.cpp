@@ -43,15 +43,15 @@ std::vector<ValidationFinding> ValidateSettings(const SettingsStore& s) {
     if (const int slot = FirstUsedSlotMissing(s, keys::PeriodTime)) {
         const bool minutes = s.get(keys::Slot(keys::Periodicity, slot)) == "0";
         add(Required(std::string(slotRows) + " - Время"),
-            (minutes ? "dbeMinutes" : "dtpTime") + std::to_string(slot));
+            (minutes ? "EditPeriodMin" : "EditPeriodTime") + std::to_string(slot));
     }
     if (const int slot = FirstUsedSlotMissing(s, keys::ReestrDir)) {
         add(Required(std::string(slotRows) + " - Каталог для реестров"),
-            "edReestrDir" + std::to_string(slot));
+            "EditReestrDir" + std::to_string(slot));
     }
     if (const int slot = FirstUsedSlotMissing(s, keys::StoragePeriod)) {
         add(Required(std::string(slotRows) + " - Хранить"),
-            "dbeStoragePeriod" + std::to_string(slot));
+            "EditStoragePeriod" + std::to_string(slot));
     }
     if (empty(keys::FileLog)) {
         add(Required("Основные - Файл лога"), "Edit3");

@@ -64,11 +64,11 @@ TEST(SettingsValidation, EachMissingValueGivesItsMessageAndField) {
          },
          "Значение параметра \"Основные - Параметры запросов на получение реестров - Время\" не "
          "может быть пустым",
-         "dbeMinutes3"},
+         "EditPeriodMin3"},
         {"no folder", [](auto& s) { s.set("REESTRDIR1", ""); },
          "Значение параметра \"Основные - Параметры запросов на получение реестров - Каталог для "
          "реестров\" не может быть пустым",
-         "edReestrDir1"},
+         "EditReestrDir1"},
         {"no log", [](auto& s) { s.set("FILELOG", ""); },
          "Значение параметра \"Основные - Файл лога\" не может быть пустым", "Edit3"},
         {"provider none", [](auto& s) { s.set("SKZI_TYPE", "0"); },
@@ -141,7 +141,7 @@ TEST(SettingsValidation, FindingsComeInTheWindowsOrderOncePerKind) {
         "Значение параметра \"FTP-сервер - Пароль\" не может быть пустым",
     };
     EXPECT_EQ(Messages(s), expected);
-    EXPECT_EQ(ValidateSettings(s)[1].field, "dtpTime2");
+    EXPECT_EQ(ValidateSettings(s)[1].field, "EditPeriodTime2");
 }
 
 TEST(SettingsValidation, NotificationRecipientIsRequiredOnlyWhenNoticesAreOn) {

@@ -1,4 +1,4 @@
-#include "schedule/periodicity.h"
+#include "settings/periodicity.h"
 
 #include <stdexcept>
 #include <string>
