@@ -125,6 +125,31 @@ bool IsAutostartEnabled(const SettingsForm& form) {
     return form.ComboBox2 != kRunAsService;
 }
 
+void ChangeProvider(SettingsForm& form, int index) {
+    form.ComboBox1 = index;
+    if (index > kProviderCryptoPro) {
+        form.Edit4 = kActiveCertificateText;
+    } else {
+        form.Edit4.clear();
+    }
+}
+
+void ChangeCertWarning(SettingsForm& form, bool ticked) {
+    form.CheckBox5 = ticked;
+    if (!ticked) {
+        form.Edit18.clear();
+        form.Edit20.clear();
+    }
+}
+
+CertificateView ViewOfCertificate(const SettingsForm& form) {
+    CertificateView view;
+    view.serialEditable = form.ComboBox1 <= kProviderCryptoPro;
+    view.chooserVisible = view.serialEditable;
+    view.warningFieldsEnabled = form.CheckBox5;
+    return view;
+}
+
 void ProxyHostEdited(SettingsForm& form) {
     if (form.Edit10.empty()) {
         form.Edit11.clear();

@@ -53,6 +53,21 @@ std::optional<FormMessage> ChangeRunType(SettingsForm& form, int index, ChangedB
 // Whether the autostart box can be ticked.
 bool IsAutostartEnabled(const SettingsForm& form);
 
+// The certificate controls. Any provider but CryptoPro signs with its active certificate,
+// which the serial field then names; with CryptoPro the serial is typed or chosen, and
+// the field starts empty.
+inline constexpr std::string_view kActiveCertificateText = "Будет использован активный сертификат";
+void ChangeProvider(SettingsForm& form, int index);
+// The expiry warning switch: unticked, the days and the address are cleared.
+void ChangeCertWarning(SettingsForm& form, bool ticked);
+
+struct CertificateView {
+    bool serialEditable = true;  // else read-only, showing kActiveCertificateText as its hint
+    bool chooserVisible = true;
+    bool warningFieldsEnabled = false;  // the days (Edit18) and the address (Edit20)
+};
+CertificateView ViewOfCertificate(const SettingsForm& form);
+
 // After an edit of the proxy or FTP host: an emptied host clears the rest of its group.
 void ProxyHostEdited(SettingsForm& form);
 void FtpHostEdited(SettingsForm& form);

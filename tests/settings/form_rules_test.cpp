@@ -166,5 +166,27 @@ TEST(FormHostRules, EmptiedHostClearsItsGroup) {
     EXPECT_EQ(form.Edit19 + form.Edit15 + form.Edit16 + form.MaskEdit3, "");
 }
 
+TEST(FormCertificateRules, ProviderAndWarningSwitchSetTheirFields) {
+    SettingsForm form;
+    form.Edit4 = "0A1B";
+    ChangeProvider(form, 1);  // Верба: its active certificate
+    EXPECT_EQ(form.Edit4, kActiveCertificateText);
+    EXPECT_FALSE(ViewOfCertificate(form).serialEditable);
+    EXPECT_FALSE(ViewOfCertificate(form).chooserVisible);
+    ChangeProvider(form, kProviderCryptoPro);
+    EXPECT_EQ(form.Edit4, "");
+    EXPECT_TRUE(ViewOfCertificate(form).serialEditable);
+
+    form.Edit18 = "30";
+    form.Edit20 = "pki@operator.ru";
+    ChangeCertWarning(form, true);
+    EXPECT_TRUE(ViewOfCertificate(form).warningFieldsEnabled);
+    EXPECT_EQ(form.Edit18, "30");
+    ChangeCertWarning(form, false);
+    EXPECT_FALSE(ViewOfCertificate(form).warningFieldsEnabled);
+    EXPECT_EQ(form.Edit18, "");
+    EXPECT_EQ(form.Edit20, "");
+}
+
 }  // namespace
 }  // namespace vardex
