@@ -7,16 +7,33 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 namespace vardex {
 namespace {
 
 constexpr size_t kFlushSize = 1 << 20;
+constexpr const char* kTempPrefix = ".vardex-archive-";
+constexpr auto kAbandonedAfter = std::chrono::hours(24);
 
 [[noreturn]] void ThrowFileError(const std::string& what, const std::string& path, int error) {
     throw FileError(what + " " + path + ": " + std::strerror(error));
+}
+
+void RemoveAbandonedDownloads(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const auto now = fs::file_time_type::clock::now();
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(kTempPrefix) && entry.is_regular_file(error) &&
+            !entry.is_symlink(error) && now - entry.last_write_time(error) > kAbandonedAfter) {
+            fs::remove(entry.path(), error);
+        }
+    }
 }
 
 }  // namespace
@@ -25,7 +42,8 @@ IncomingArchive::IncomingArchive(const std::string& folder) : m_folder(folder) {
     if (!EnsureFolder(folder)) {
         ThrowFileError("Не могу создать папку", folder, errno);
     }
-    std::string pattern = WithTrailingSeparator(folder) + ".vardex-archive-XXXXXX";
+    RemoveAbandonedDownloads(folder);
+    std::string pattern = WithTrailingSeparator(folder) + kTempPrefix + "XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     m_fd = ::mkostemp(name.data(), O_CLOEXEC);

@@ -15,7 +15,9 @@ namespace vardex {
 // and never touches the archives already in the folder.
 class IncomingArchive {
 public:
-    // Creates the folder with its missing parents and the temporary file in it. Throws
+    // Creates the folder with its missing parents and the temporary file in it, after
+    // removing the temporary files that downloads cut off by a crash left there more than
+    // a day ago (a live download writes its file at least every twenty minutes). Throws
     // FileError.
     explicit IncomingArchive(const std::string& folder);
     ~IncomingArchive();

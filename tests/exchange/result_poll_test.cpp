@@ -165,6 +165,24 @@ TEST_F(ResultPoll, AFailedAnswerLeavesNoArchiveAndTouchesNoneOfTheOldOnes) {
     EXPECT_EQ(mailCount(), 0);  // only a poll that gives up mails, and that is the caller's
 }
 
+TEST_F(ResultPoll, DownloadsLeftByACrashAreRemovedOnlyWhenADayOld) {
+    fs::create_directories(folder);
+    const std::string old = folder + "/.vardex-archive-AbCd12";
+    const std::string recent = folder + "/.vardex-archive-XyZ789";
+    const std::string other = folder + "/.vardex-archived-notes";
+    for (const std::string& path : {old, recent, other}) {
+        WriteFileAtomically(path, "partial");
+    }
+    const auto dayAndMore = fs::file_time_type::clock::now() - std::chrono::hours(25);
+    fs::last_write_time(old, dayAndMore);
+    fs::last_write_time(other, dayAndMore);
+    serve();
+    ASSERT_EQ(poll().kind, Kind::ArchiveSaved);
+    EXPECT_EQ(folderFiles(),
+              (std::vector<std::string>{".vardex-archive-XyZ789", ".vardex-archived-notes",
+                                        "R_20270115120000.zip"}));
+}
+
 TEST_F(ResultPoll, AnArchiveThatIsNoZipIsAFailure) {
     archive = dir.write("broken.zip", "PK\x03\x04 this is not really an archive");
     serve();
