@@ -2,7 +2,6 @@
 
 #include "common/text.h"
 #include "exchange/exchange_notice.h"
-#include "exchange/service_error.h"
 #include "exchange/soap_envelope.h"
 #include "exchange/soap_response.h"
 #include "log/work_log.h"
@@ -30,10 +29,6 @@ std::uint32_t QueryLastDumpDate(ExchangeContext& context) {
         WriteWorkLog("Запрос даты отправлен");
         return DumpDateOf(ResponseValue(answer, kDatePath));
     } catch (const std::exception& e) {
-        if (const auto* service = dynamic_cast<const ServiceError*>(&e);
-            service && service->connectionReset()) {
-            context.http.closeConnection();
-        }
         const std::string message = FailureText(e);
         WriteWorkLog("Ошибка при запросе даты с сервера Роскомнадзора:" + message);
         if (ErrorMailsWanted(context.settings)) {

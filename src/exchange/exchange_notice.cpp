@@ -41,15 +41,19 @@ std::string SendNotice(const SettingsStore& settings, const std::string& recipie
     return errorText.empty() ? "письмо не отправлено" : errorText;
 }
 
+void LogMailOutcome(const std::string& recipients, const std::string& what,
+                    const std::string& failureJoint, const std::string& error) {
+    if (error.empty()) {
+        WriteWorkLog("На email " + recipients + " отправлено " + what);
+    } else {
+        WriteWorkLog("На email " + recipients + " НЕ отправлено " + what + failureJoint + error);
+    }
+}
+
 void SendReport(const SettingsStore& settings, const std::string& subject, const std::string& body,
                 const std::string& what, const std::string& failureJoint) {
     const std::string recipient = settings.get(keys::Email);
-    const std::string error = SendNotice(settings, recipient, subject, body);
-    if (error.empty()) {
-        WriteWorkLog("На email " + recipient + " отправлено " + what);
-    } else {
-        WriteWorkLog("На email " + recipient + " НЕ отправлено " + what + failureJoint + error);
-    }
+    LogMailOutcome(recipient, what, failureJoint, SendNotice(settings, recipient, subject, body));
 }
 
 }  // namespace vardex

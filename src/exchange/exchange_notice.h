@@ -21,6 +21,11 @@ std::string SendNotice(const SettingsStore& settings, const std::string& recipie
                        const std::string& subject, const std::string& body,
                        const std::vector<std::string>& attachments = {});
 
+// Logs "На email <recipients> отправлено <what>" when error is empty, else
+// "На email <recipients> НЕ отправлено <what><failureJoint><error>".
+void LogMailOutcome(const std::string& recipients, const std::string& what,
+                    const std::string& failureJoint, const std::string& error);
+
 // Sends one mail to EMAIL and logs "На email <EMAIL> отправлено <what>" or
 // "На email <EMAIL> НЕ отправлено <what><failureJoint><error>".
 void SendReport(const SettingsStore& settings, const std::string& subject, const std::string& body,

@@ -7,7 +7,6 @@
 #include "exchange/exchange_notice.h"
 #include "exchange/request_document.h"
 #include "exchange/service_endpoint.h"
-#include "exchange/service_error.h"
 #include "exchange/soap_envelope.h"
 #include "exchange/soap_response.h"
 #include "log/work_log.h"
@@ -82,10 +81,6 @@ std::string MailFailureReport(const SettingsStore& settings, const std::string& 
 
 void HandleFailure(ExchangeContext& context, int submitAttempt, const std::exception& failure,
                    const std::string& document, const std::string& signature) {
-    if (const auto* service = dynamic_cast<const ServiceError*>(&failure);
-        service && service->connectionReset()) {
-        context.http.closeConnection();
-    }
     const SettingsStore& settings = context.settings;
     const std::string message = FailureText(failure);
     const std::string hint =
@@ -108,13 +103,7 @@ void HandleFailure(ExchangeContext& context, int submitAttempt, const std::excep
             error = FailureText(e);
         }
     }
-    const std::string recipient = settings.get(keys::Email);
-    if (error.empty()) {
-        WriteWorkLog("На email " + recipient + " отправлено сообщение об ошибке");
-    } else {
-        WriteWorkLog("На email " + recipient +
-                     " НЕ отправлено сообщение об ошибке по причине: " + error);
-    }
+    LogMailOutcome(settings.get(keys::Email), "сообщение об ошибке", " по причине: ", error);
 }
 
 }  // namespace

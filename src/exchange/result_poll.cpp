@@ -111,10 +111,6 @@ PollOutcome PollForResult(ExchangeContext& context, const PollRequest& request) 
         }
         return outcome;
     } catch (const std::exception& e) {
-        if (const auto* service = dynamic_cast<const ServiceError*>(&e);
-            service && service->connectionReset()) {
-            context.http.closeConnection();
-        }
         LogPollFailure(code, e);
         PollOutcome failed;
         failed.kind = PollOutcome::Kind::Failed;
@@ -137,17 +133,14 @@ void ForwardArchive(ExchangeContext& context, const PollOutcome& saved) {
     const std::string& path = saved.archivePath;
     const std::string unknownDate =
         saved.namedAfterNow ? " (дата выгрузки неизвестна, файл назван по текущему времени)" : "";
-    WriteWorkLog("Реестр получен и сохранен в файле " + path + ChangeNote(saved) + unknownDate);
+    const std::string changeNote = ChangeNote(saved);
+    WriteWorkLog("Реестр получен и сохранен в файле " + path + changeNote + unknownDate);
 
     const std::string archiveRecipients = settings.get(keys::MailRstr);
     if (!archiveRecipients.empty()) {
         const std::string error = SendNotice(settings, archiveRecipients, "Реестр Роскомнадзора",
                                              "Реестр Роскомнадзора " + path, {path});
-        WriteWorkLog(error.empty()
-                         ? "На email " + archiveRecipients + " отправлено сообщение с реестром " +
-                               path
-                         : "На email " + archiveRecipients +
-                               " НЕ отправлено сообщение с реестром " + path + ": " + error);
+        LogMailOutcome(archiveRecipients, "сообщение с реестром " + path, ": ", error);
     }
 
     if (!settings.get(keys::FtpServer).empty()) {
@@ -168,7 +161,7 @@ void ForwardArchive(ExchangeContext& context, const PollOutcome& saved) {
 
     if (settings.get(keys::Alive) != "0") {
         SendReport(settings, "Результат успешно получен и сохранен",
-                   "Результат получен, сохранен в файле " + path + ChangeNote(saved),
+                   "Результат получен, сохранен в файле " + path + changeNote,
                    "сообщение об успешном результате", ": ");
     }
 }

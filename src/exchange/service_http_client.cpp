@@ -176,6 +176,9 @@ void ServiceHttpClient::post(std::string_view scheme, std::string_view envelope,
         long systemError = 0;
         curl_easy_getinfo(m_session.handle(), CURLINFO_OS_ERRNO, &systemError);
         const bool reset = systemError == ECONNRESET || systemError == EPIPE;
+        if (reset) {
+            m_freshConnection = true;
+        }
         throw ServiceError(WithoutSecret(failure, m_proxy.password), reset, int(systemError));
     }
 }

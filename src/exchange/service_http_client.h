@@ -52,6 +52,7 @@ public:
     // Posts the envelope byte for byte to the endpoint of the scheme ("http" or "https")
     // and hands the answer's body to the sink. Throws ServiceError for a failed
     // connection, a read time-out and a status outside 2xx (whose body is not read).
+    // After a reset, or an answer left unread, the next post opens a new connection.
     void post(std::string_view scheme, std::string_view envelope, const BodySink& sink);
 
     // The whole answer in memory, for the small answers; larger than `limit` bytes is

@@ -53,10 +53,7 @@ TEST_F(VardexRun, FetchSavesForwardsAndReportsTheArchive) {
     test::TempDir ftpRoot;
     test::FakeFtpServer ftp(ftpRoot.path(), dir.file("ftp.log"), "registry", "ftp-secret");
     settings.set(keys::MailRstr, "archive@operator.ru");
-    settings.set(keys::FtpServer, "127.0.0.1");
-    settings.set(keys::FtpPort, std::to_string(ftp.port()));
-    settings.set(keys::FtpUserName, "registry");
-    settings.set(keys::FtpPassword, EncodeStoredPassword("ftp-secret"));
+    useFtpServer(ftp, "registry", EncodeStoredPassword("ftp-secret"));
     startService({"--archive", archive, "--not-ready", "1"});
 
     std::string output;

@@ -99,4 +99,12 @@ int ExchangeTest::mailCount() const {
     return count;
 }
 
+void ExchangeTest::useFtpServer(const FakeFtpServer& ftp, const std::string& user,
+                                const std::string& storedPassword) {
+    settings.set(keys::FtpServer, "127.0.0.1");
+    settings.set(keys::FtpPort, std::to_string(ftp.port()));
+    settings.set(keys::FtpUserName, user);
+    settings.set(keys::FtpPassword, storedPassword);
+}
+
 }  // namespace vardex::test

@@ -39,6 +39,9 @@ protected:
     std::vector<std::string> loggedStartingWith(const std::string& start) const;
     // How many mails the mail server has taken.
     int mailCount() const;
+    // Archive copies go to this FTP server as `user`; the password as vardex.ini holds it.
+    void useFtpServer(const FakeFtpServer& ftp, const std::string& user,
+                      const std::string& storedPassword);
 
     // Made once per test binary, before TMPDIR moves into the test's own folder.
     const GostCerts& certs = TestCerts();

@@ -234,10 +234,7 @@ TEST_F(ResultPoll, ForwardsTheArchiveByMailAndFtp) {
     test::TempDir ftpRoot;
     test::FakeFtpServer ftp(ftpRoot.path(), dir.file("ftp.log"), "registry", "ftp-secret");
     settings.set(keys::MailRstr, "archive@operator.ru");
-    settings.set(keys::FtpServer, "127.0.0.1");
-    settings.set(keys::FtpPort, std::to_string(ftp.port()));
-    settings.set(keys::FtpUserName, "registry");
-    settings.set(keys::FtpPassword, "wrong");  // not even stored encoded: the login fails
+    useFtpServer(ftp, "registry", "wrong");  // not even stored encoded: the login fails
     serve();
     const PollOutcome outcome = poll();
     ASSERT_EQ(outcome.kind, Kind::ArchiveSaved) << outcome.message;
