@@ -4,11 +4,13 @@
 #include "app/command_runner.h"
 #include "app/installer.h"
 #include "app/loop_status.h"
+#include "app/run_mode.h"
 #include "app/service_folders.h"
 #include "app/service_loop.h"
 #include "app/service_notifier.h"
 #include "app/switches.h"
 #include "app/systemd_service_manager.h"
+#include "common/files.h"
 #include "common/program_folder.h"
 #include "settings/settings_file.h"
 
@@ -90,6 +92,15 @@ int RunServiceInstaller(const Switches& switches, Console& console) {
     return RunInstaller(switches, manager, ExecutablePath(), console.out, console.err);
 }
 
+// The program's own start: the tray application on a desktop, the schedule's loop
+// elsewhere. Hiding the window needs settings to start with.
+int RunProgramHere(bool hideSwitch, const DesktopApplication& desktop, Console& console) {
+    if (desktop && DesktopSessionPresent() && !IsServiceProcess()) {
+        return desktop(hideSwitch && FileExists(SettingsFilePath()));
+    }
+    return RunProgram(console);
+}
+
 bool IsSwitch(const std::string& word) {
     return !word.empty() && (word[0] == '-' || word[0] == '/' || word[0] == '\\') &&
            word != "--version" && word != "--help";
@@ -97,12 +108,12 @@ bool IsSwitch(const std::string& word) {
 
 }  // namespace
 
-int RunCommandLine(const CommandArgs& args, std::istream& in, std::ostream& out,
-                   std::ostream& err) {
+int RunCommandLine(const CommandArgs& args, std::istream& in, std::ostream& out, std::ostream& err,
+                   const DesktopApplication& desktop) {
     Console console{in, out, err};
     try {
         if (args.empty()) {
-            return RunProgram(console);
+            return RunProgramHere(false, desktop, console);
         }
         if (IsSwitch(args[0])) {
             const Switches switches = ParseSwitches(args);
@@ -110,7 +121,7 @@ int RunCommandLine(const CommandArgs& args, std::istream& in, std::ostream& out,
                 return RunServiceInstaller(switches, console);
             }
             if (switches.hide) {
-                return RunProgram(console);
+                return RunProgramHere(true, desktop, console);
             }
         }
         if (args[0] == "--version" || args[0] == "-v") {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -20,7 +21,14 @@ struct Console {
     std::ostream& err;
 };
 
+// The tray application, in a program built with one; hidden: started by the autostart
+// entry, without showing the window. Returns the exit code.
+using DesktopApplication = std::function<int(bool hidden)>;
+
 // Runs the subcommand named by args[0] with the rest of args; returns the exit code.
-int RunCommandLine(const CommandArgs& args, std::istream& in, std::ostream& out, std::ostream& err);
+// Bare `vardex` (or with the hide switch) opens the desktop application in a graphical
+// session unless the process is the service; otherwise it runs the schedule.
+int RunCommandLine(const CommandArgs& args, std::istream& in, std::ostream& out, std::ostream& err,
+                   const DesktopApplication& desktop = {});
 
 }  // namespace vardex

@@ -74,10 +74,7 @@ int Set(const std::string& key, std::string value, Console& console) {
             throw std::invalid_argument("Значение параметра " + name + ": " + e.what());
         }
     }
-    SettingsStore store;
-    LoadSettings(store);
-    store.set(name, stored);
-    SaveSettings(store);
+    UpdateSettingsFile([&](SettingsStore& store) { store.set(name, stored); });
     return kExitOk;
 }
 

@@ -16,7 +16,6 @@
 #include "settings/settings_file.h"
 #include "settings/settings_keys.h"
 
-#include <cstdio>
 #include <stdexcept>
 
 namespace vardex {
@@ -44,22 +43,6 @@ int RequiredNumber(const SettingsStore& settings, const std::string& key) {
         throw std::invalid_argument("\"" + text + "\" не является целым числом (" + key + ")");
     }
     return int(*number);
-}
-
-std::string TwoDigits(long long value) {
-    char text[8];
-    std::snprintf(text, sizeof text, "%02lld", value);
-    return text;
-}
-
-// "hh:nn:ss" of a span; negative spans count as zero.
-std::string SpanText(std::chrono::milliseconds span, bool withDays) {
-    const long long seconds = std::max<long long>(0, span.count() / 1000);
-    const long long days = seconds / 86400;
-    const long long rest = withDays ? seconds % 86400 : seconds;
-    std::string text =
-        TwoDigits(rest / 3600) + ":" + TwoDigits(rest / 60 % 60) + ":" + TwoDigits(rest % 60);
-    return withDays ? std::to_string(days) + " " + text : text;
 }
 
 }  // namespace
@@ -288,11 +271,11 @@ void TfrmMain::TimerZaprCodeTimer() {
         return;
     }
     const bool datesChecked = m_settings.get(keys::ReqData) == "1";
-    m_settings.set(keys::LastCode, code);
+    SettingsValues values{{keys::LastCode, code}};
     if (datesChecked && CycleDumpDate != 0) {
-        m_settings.set(keys::LastDate, std::to_string(CycleDumpDate));
+        values.emplace_back(keys::LastDate, std::to_string(CycleDumpDate));
     }
-    SaveSettings(m_settings, m_options.settingsPath);
+    SaveSettingsValues(m_settings, values, m_options.settingsPath);
     if (!datesChecked) {
         WriteWorkLog("Запрошен новый реестр, код " + code);
     } else if (const auto lastDate = ParseInteger(m_settings.get(keys::LastDate)); lastDate) {
@@ -378,33 +361,27 @@ void TfrmMain::RunHandler(const std::function<void()>& handler) {
     }
 }
 
+ControllerSnapshot TfrmMain::Snapshot() const {
+    ControllerSnapshot snapshot;
+    snapshot.actions = m_actions;
+    snapshot.scheduling = m_timer->enabled();
+    snapshot.submitting = m_timerZaprCode->enabled();
+    snapshot.polling = m_timerZapr->enabled();
+    snapshot.pollInterval = m_timerZapr->interval();
+    for (int slot = 1; slot <= keys::kSlotCount; ++slot) {
+        snapshot.slotRuns[size_t(slot - 1)] = slotRuns(slot);
+    }
+    snapshot.nextRunTime = NextRunTime;
+    snapshot.armTime = ArmTime;
+    snapshot.currentSlot = CurrentSlot;
+    snapshot.submitAttempt = SubmitAttempt;
+    snapshot.pollCount = PollCount;
+    snapshot.waitSeconds = WaitSeconds;
+    return snapshot;
+}
+
 std::string TfrmMain::StatusText() const {
-    const LocalTime now = Now();
-    if (m_timer->enabled()) {
-        std::string text = "Время до запроса кода: ";
-        for (int slot = 1; slot <= keys::kSlotCount; ++slot) {
-            if (!slotRuns(slot)) {
-                continue;
-            }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                NextRunTime[size_t(slot - 1)] - now);
-            text += (slot == 1 ? "[T" : " [T") + std::to_string(slot) + ": " +
-                    SpanText(left, true) + "]";
-        }
-        return text;
-    }
-    if (m_timerZapr->enabled()) {
-        const auto left = m_timerZapr->interval() -
-                          std::chrono::duration_cast<std::chrono::milliseconds>(now - ArmTime);
-        return "Время до запроса реестра: T" + std::to_string(CurrentSlot) + ": " +
-               SpanText(left, false);
-    }
-    if (SubmitAttempt < 2) {
-        return WaitSeconds <= 0
-                   ? "Ожидание запуска программы..."
-                   : "Ожидание запуска программы " + std::to_string(WaitSeconds) + " сек.";
-    }
-    return "Ожидание отправки запроса " + std::to_string(WaitSeconds) + " сек.";
+    return StatusLineText(Snapshot(), Now());
 }
 
 std::string TfrmMain::ServiceStatusText() const {
@@ -438,6 +415,9 @@ std::string TfrmMain::ServiceStatusText() const {
 
 void TfrmMain::RefreshStatus() {
     const std::string text = IsAppMode ? StatusText() : ServiceStatusText();
+    if (onSnapshot) {
+        onSnapshot(Snapshot());
+    }
     if (IsAppMode && WaitSeconds > 0) {
         --WaitSeconds;
     }

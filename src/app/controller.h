@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/controller_snapshot.h"
 #include "app/controller_timer.h"
 #include "common/clock.h"
 #include "crypto/operator_identity.h"
@@ -17,14 +18,6 @@
 #include <string>
 
 namespace vardex {
-
-// Which actions may run now; the tray menu and the service handlers follow them.
-struct ActionStates {
-    bool start = true;
-    bool stop = false;
-    bool pause = false;
-    bool resume = false;  // "continue"
-};
 
 // The one controller of the program, without any toolkit: it owns the schedule's timers,
 // the HTTP client, the operator identity and the run-time state of the request cycle,
@@ -75,6 +68,7 @@ public:
 
     // What the program waits for, as the status line shows it.
     std::string StatusText() const;
+    ControllerSnapshot Snapshot() const;
     // A short state for the service manager: "ожидание T1 до 15.01.2027 12:10:00",
     // "отправка запроса T1, попытка 2", "опрос результата T2", "остановлено", ...
     std::string ServiceStatusText() const;
@@ -93,8 +87,10 @@ public:
     const ControllerTimer& PollTimer() const { return *m_timerZapr; }
 
     // Hooks for the program around the controller.
-    std::function<void()> onExit;                        // end the event loop
-    std::function<void(const std::string&)> onStatus;    // the state changed
+    std::function<void()> onExit;                      // end the event loop
+    std::function<void(const std::string&)> onStatus;  // the state changed
+    // The state as the status text just shown was made from.
+    std::function<void(const ControllerSnapshot&)> onSnapshot;
     std::function<void(const PollOutcome&)> onCycleEnd;  // back with the scheduler
 
     // Run-time state.

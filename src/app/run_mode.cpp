@@ -23,4 +23,18 @@ bool IsServiceProcess(const UnitLookup& unitOfThisProcess) {
     return unit && *unit == std::string(kServiceName) + ".service";
 }
 
+bool DesktopSessionPresent(const EnvironmentLookup& environment) {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = environment(name);
+        if (value != nullptr && *value != '\0') {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool DesktopSessionPresent() {
+    return DesktopSessionPresent([](const char* name) { return std::getenv(name); });
+}
+
 }  // namespace vardex

@@ -19,4 +19,12 @@ inline bool IsServiceProcess() {
     return IsServiceProcess(UnitOfThisProcess);
 }
 
+// Reads an environment variable; nullptr when it is not set.
+using EnvironmentLookup = std::function<const char*(const char* name)>;
+
+// Whether the process belongs to a graphical session (X11 or Wayland), where bare
+// `vardex` opens the tray application instead of running the schedule in the terminal.
+bool DesktopSessionPresent(const EnvironmentLookup& environment);
+bool DesktopSessionPresent();
+
 }  // namespace vardex

@@ -25,6 +25,8 @@ public:
     virtual ~ServiceManager() = default;
 
     void setReport(Report report) { m_report = std::move(report); }
+    // The reason of the last failed operation, silent or not.
+    const std::string& lastError() const { return m_lastError; }
 
     virtual ServiceState QueryProgramService(const std::string& name) = 0;
     virtual bool InstallProgramService(const std::string& exePath, const std::string& name,
@@ -37,7 +39,8 @@ public:
 
 protected:
     // Always returns false, so that a failing operation can end with `return fail(...)`.
-    bool fail(const std::string& text, bool silent) const {
+    bool fail(const std::string& text, bool silent) {
+        m_lastError = text;
         if (!silent && m_report) {
             m_report(text);
         }
@@ -46,6 +49,7 @@ protected:
 
 private:
     Report m_report;
+    std::string m_lastError;
 };
 
 }  // namespace vardex

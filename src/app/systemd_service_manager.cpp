@@ -32,7 +32,8 @@ std::string UnitName(const std::string& name) {
     return name + ".service";
 }
 
-bool FileExists(const std::string& path) {
+// A link counts even when it leads nowhere: systemd still sees the unit.
+bool UnitFileExists(const std::string& path) {
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0;
 }
@@ -88,7 +89,7 @@ ServiceState SystemdServiceManager::QueryProgramService(const std::string& name)
     const CommandResult result = m_runner.run(
         {"systemctl", "show", "--property=LoadState", "--property=ActiveState", UnitName(name)});
     ServiceState state;
-    state.exists = FileExists(unitPath(name));
+    state.exists = UnitFileExists(unitPath(name));
     if (result.exitCode == 0) {
         const std::string load = PropertyOf(result.output, "LoadState");
         const std::string active = PropertyOf(result.output, "ActiveState");
@@ -115,7 +116,7 @@ bool SystemdServiceManager::InstallProgramService(const std::string& exePath,
 
 bool SystemdServiceManager::RemoveProgramService(const std::string& name, bool silent) {
     const std::string failure = "Не удалось удалить службу " + name;
-    if (!IsPlainUnitName(name) || !FileExists(unitPath(name))) {
+    if (!IsPlainUnitName(name) || !UnitFileExists(unitPath(name))) {
         return fail(failure + ": служба не установлена", silent);
     }
     if (QueryProgramService(name).running && !StopProgramService(name, silent)) {

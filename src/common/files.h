@@ -47,6 +47,8 @@ std::string WithTrailingSeparator(std::string path);
 std::string TempFolder();
 
 bool FolderExists(const std::string& path);
+// Whether a file (not a folder) is at the path; links are followed.
+bool FileExists(const std::string& path);
 
 // Creates the folder with every missing parent. Throws FileError("Не могу создать
 // папку") for an empty path; other failures give false.

@@ -83,8 +83,7 @@ void WarnCertExpiry(SettingsStore& settings, const CertInfoRecord& info,
                          errorText);
         }
     }
-    settings.set(keys::DatProvCert, today);
-    SaveSettings(settings, settingsPath);
+    SaveSettingsValues(settings, {{keys::DatProvCert, today}}, settingsPath);
 }
 
 }  // namespace vardex

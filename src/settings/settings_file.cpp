@@ -5,7 +5,9 @@
 #include "log/work_log.h"
 #include "settings/settings_keys.h"
 
+#include <fcntl.h>
 #include <limits.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,6 +56,31 @@ std::string SaveTarget(const std::string& path) {
     ThrowSaveError(path, ELOOP);
 }
 
+// An exclusive flock on the folder of the file. flock locks belong to the open file
+// description, so two threads of one process exclude each other as two processes do.
+class FolderLock {
+public:
+    explicit FolderLock(const std::string& folder)
+        : m_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        // A folder that cannot be opened cannot be locked; the save itself then reports
+        // the actual problem.
+        if (m_fd >= 0) {
+            while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+        }
+    }
+    ~FolderLock() {
+        if (m_fd >= 0) {
+            ::close(m_fd);
+        }
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int m_fd;
+};
+
 void SetIfEmpty(SettingsStore& store, std::string_view key, std::string_view value) {
     if (store.get(key).empty()) {
         store.set(key, value);
@@ -81,6 +108,31 @@ bool LoadSettings(SettingsStore& store, const std::string& path) {
 void SaveSettings(SettingsStore& store, const std::string& path) {
     SetIfEmpty(store, keys::CountP, "5");
     WriteFileAtomically(SaveTarget(path), store.serialize(), 0600);
+}
+
+SettingsStore UpdateSettingsFile(const std::function<void(SettingsStore&)>& change,
+                                 const std::string& path) {
+    const std::string target = SaveTarget(path);
+    FolderLock lock(FolderOf(target));
+    SettingsStore store;
+    LoadSettings(store, path);
+    change(store);
+    SaveSettings(store, path);
+    return store;
+}
+
+void SaveSettingsValues(SettingsStore& store, const SettingsValues& values,
+                        const std::string& path) {
+    for (const auto& [key, value] : values) {
+        store.set(key, value);
+    }
+    UpdateSettingsFile(
+        [&](SettingsStore& current) {
+            for (const auto& [key, value] : values) {
+                current.set(key, value);
+            }
+        },
+        path);
 }
 
 }  // namespace vardex

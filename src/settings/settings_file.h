@@ -2,7 +2,11 @@
 
 #include "settings/settings_store.h"
 
+#include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace vardex {
 
@@ -21,5 +25,18 @@ bool LoadSettings(SettingsStore& store, const std::string& path = SettingsFilePa
 // for a dangling link) and the link stays. Throws FileError; the old file then stays
 // whole.
 void SaveSettings(SettingsStore& store, const std::string& path = SettingsFilePath());
+
+// Loads the file as it is now into a fresh store, lets change edit it and saves it,
+// while holding a lock on the file's folder that every update takes: the window, the
+// schedule and `vardex config` may change the file at the same time without one undoing
+// the other's change. Returns the saved store. Throws as LoadSettings and SaveSettings.
+SettingsStore UpdateSettingsFile(const std::function<void(SettingsStore&)>& change,
+                                 const std::string& path = SettingsFilePath());
+
+// Sets the values in the store and saves them into the file as UpdateSettingsFile does,
+// keeping every other line of the file as the file has it now.
+using SettingsValues = std::vector<std::pair<std::string_view, std::string>>;
+void SaveSettingsValues(SettingsStore& store, const SettingsValues& values,
+                        const std::string& path = SettingsFilePath());
 
 }  // namespace vardex

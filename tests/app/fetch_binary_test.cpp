@@ -38,6 +38,10 @@ protected:
         settings.set(keys::FileLog, dir.file("vardex.log"));
     }
 
+    // Bare vardex on a desktop would open the tray application instead of the loop.
+    test::ScopedEnv noX11{"DISPLAY", std::nullopt};
+    test::ScopedEnv noWayland{"WAYLAND_DISPLAY", std::nullopt};
+
     int fetch(const std::string& arguments, std::string& output) {
         SaveSettings(settings, dir.file("vardex.ini"));
         return test::RunShell(VARDEX_BINARY " fetch " + arguments + " 2>&1", &output);

@@ -29,8 +29,9 @@ bool RecordingServiceManager::StopProgramService(const std::string& name, bool s
 
 bool RecordingServiceManager::StartProgramService(const std::string& name, std::string& errorText,
                                                   bool silent) {
-    errorText = starts ? "" : "start failed";
-    return record("start " + name, silent, starts);
+    calls.push_back("start " + name + (silent ? " silent" : ""));
+    errorText = starts ? "" : startError;
+    return starts || fail(errorText, silent);
 }
 
 }  // namespace vardex::test

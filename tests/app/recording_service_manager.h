@@ -25,6 +25,7 @@ public:
     bool removes = true;
     bool stops = true;
     bool starts = true;
+    std::string startError = "start failed";
 
     // "query NAME", "install EXE NAME DISPLAY [silent]", "remove NAME [silent]",
     // "stop NAME [silent]", "start NAME [silent]".

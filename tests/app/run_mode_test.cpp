@@ -23,5 +23,23 @@ TEST(RunMode, TheTestProcessIsNotTheService) {
     EXPECT_FALSE(IsServiceProcess());
 }
 
+TEST(RunMode, ADesktopSessionIsOneWithAnX11OrWaylandDisplay) {
+    const struct {
+        const char* display;
+        const char* wayland;
+        bool desktop;
+    } cases[] = {
+        {":0", nullptr, true}, {nullptr, "wayland-0", true}, {nullptr, nullptr, false},
+        {"", "", false},       {"", "wayland-1", true},
+    };
+    for (const auto& c : cases) {
+        const bool desktop = DesktopSessionPresent([&](const char* name) {
+            return std::string(name) == "DISPLAY" ? c.display : c.wayland;
+        });
+        EXPECT_EQ(desktop, c.desktop)
+            << (c.display ? c.display : "-") << " " << (c.wayland ? c.wayland : "-");
+    }
+}
+
 }  // namespace
 }  // namespace vardex

@@ -3,6 +3,7 @@
 #include "common/files.h"
 #include "crypto/cert_mgr_csp.h"
 #include "crypto/crypt_error.h"
+#include "crypto/signing_candidates.h"
 #include "gost_fixture.h"
 #include "support/temp_dir.h"
 
@@ -199,6 +200,21 @@ TEST_F(CertStores, ReadsFilesDroppedIntoTheFolderAndPassesOverOthers) {
     EXPECT_EQ(store[1].der, TestCerts().ip512.der);
     EXPECT_TRUE(store[1].key);
     EXPECT_TRUE(ReadStore(dir.file("missing")).empty());
+}
+
+TEST_F(CertStores, OnlyCertificatesWithTheirKeyAreOfferedForSigning) {
+    stores.addUser(TestCerts().org256);
+    WriteFileData(TestCerts().ip512.der, stores.userStore() + "/keyless.cer", true);
+    stores.addMachine(TestCerts().expired);
+
+    const std::vector<SigningCandidate> candidates = ListSigningCandidates();
+    ASSERT_EQ(candidates.size(), 2u);
+    EXPECT_EQ(candidates[0].serial, TestCerts().org256.serialHex);
+    EXPECT_EQ(candidates[0].store, StoreKind::User);
+    EXPECT_NE(candidates[0].subject.find("CN="), std::string::npos) << candidates[0].subject;
+    EXPECT_LT(candidates[0].notBefore, candidates[0].notAfter);
+    EXPECT_EQ(candidates[1].serial, TestCerts().expired.serialHex);
+    EXPECT_EQ(candidates[1].store, StoreKind::Machine);
 }
 
 TEST_F(CertStores, FindCertBySerialIgnoresBlanksAndCaseAndLooksInOneStore) {

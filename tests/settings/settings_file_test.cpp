@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <thread>
 
 namespace vardex {
 namespace {
@@ -185,6 +186,45 @@ TEST_F(SettingsFileTest, OnlyARegularFileOfAFewMegabytesIsRead) {
     std::filesystem::remove(ini());
     ASSERT_EQ(::mkfifo(ini().c_str(), 0600), 0);
     EXPECT_THROW(LoadSettings(store, ini()), FileError);
+}
+
+TEST_F(SettingsFileTest, SavedValuesKeepWhatChangedInTheFileSinceTheStoreWasLoaded) {
+    m_dir.write("vardex.ini", "EMAIL=old@example.ru\r\nLASTCODE=1\r\n");
+    SettingsStore running;
+    LoadSettings(running, ini());
+    m_dir.write("vardex.ini", "EMAIL=new@example.ru\r\nLASTCODE=1\r\nFTPSERVER=ftp.example.ru\r\n");
+
+    SaveSettingsValues(running, {{"LASTCODE", "abc"}, {"LASTDATE", "1700000000"}}, ini());
+
+    EXPECT_EQ(running.get("LASTCODE"), "abc");
+    SettingsStore saved;
+    LoadSettings(saved, ini());
+    EXPECT_EQ(saved.get("EMAIL"), "new@example.ru");
+    EXPECT_EQ(saved.get("FTPSERVER"), "ftp.example.ru");
+    EXPECT_EQ(saved.get("LASTCODE"), "abc");
+    EXPECT_EQ(saved.get("LASTDATE"), "1700000000");
+}
+
+TEST_F(SettingsFileTest, UpdatesFromTwoThreadsAtOnceLoseNothing) {
+    m_dir.write("vardex.ini", "");
+    constexpr int kRounds = 100;
+    auto count = [&](const char* key) {
+        for (int round = 1; round <= kRounds; ++round) {
+            UpdateSettingsFile(
+                [&](SettingsStore& store) {
+                    store.set(key, std::to_string(std::stoi("0" + store.get(key)) + 1));
+                },
+                ini());
+        }
+    };
+    std::thread first(count, "LASTCODE");
+    std::thread second(count, "LASTDATE");
+    first.join();
+    second.join();
+    SettingsStore saved;
+    LoadSettings(saved, ini());
+    EXPECT_EQ(saved.get("LASTCODE"), std::to_string(kRounds));
+    EXPECT_EQ(saved.get("LASTDATE"), std::to_string(kRounds));
 }
 
 TEST_F(SettingsFileTest, DefaultLocationIsTheProgramFolder) {

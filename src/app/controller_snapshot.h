@@ -1,0 +1,47 @@
+#pragma once
+
+#include "common/date_time.h"
+
+#include <array>
+#include <chrono>
+#include <string>
+
+namespace vardex {
+
+// Which actions may run now; the tray menu and the service handlers follow them.
+struct ActionStates {
+    bool start = true;
+    bool stop = false;
+    bool pause = false;
+    bool resume = false;  // "continue"
+};
+
+// What the controller waits for at one moment, copied out so that another thread can
+// show it, and keep counting down from it, while the controller is busy.
+struct ControllerSnapshot {
+    ActionStates actions;
+    bool scheduling = false;  // the scheduler timer waits for a due slot
+    bool submitting = false;  // the next submission attempt is pending
+    bool polling = false;     // the next result poll is pending
+    std::chrono::milliseconds pollInterval{};
+    std::array<bool, 3> slotRuns{};
+    std::array<LocalTime, 3> nextRunTime{};
+    LocalTime armTime{};
+    int currentSlot = 1;
+    int submitAttempt = 0;
+    int pollCount = 0;
+    int waitSeconds = 0;
+    // A handler of the controller runs now (an exchange may take minutes); the timers'
+    // states above are those from before it began.
+    bool busy = false;
+
+    bool cycleTimerRunning() const { return scheduling || submitting || polling; }
+    // While the schedule runs or works, closing the window only hides it.
+    bool keepsRunning() const { return busy || cycleTimerRunning(); }
+};
+
+// The status line: the time left to the next request of every used slot, to the next
+// poll, or the visible wait.
+std::string StatusLineText(const ControllerSnapshot& snapshot, LocalTime now);
+
+}  // namespace vardex
