@@ -104,4 +104,20 @@ void OptionalSpinBox::fixup(QString& input) const {
     input = number ? textOf(*number) : QString();
 }
 
+QSize OptionalSpinBox::sizeHint() const {
+    // Room for the widest text the field can show, besides the frame and the buttons.
+    const QFontMetrics metrics = fontMetrics();
+    int widest = 0;
+    for (const QString& text : {textOf(m_minimum), textOf(m_maximum), m_zeroText}) {
+        widest = std::max(widest, metrics.horizontalAdvance(text + ' '));
+    }
+    QSize hint = QAbstractSpinBox::sizeHint();
+    hint.setWidth(hint.width() + widest);
+    return hint;
+}
+
+QSize OptionalSpinBox::minimumSizeHint() const {
+    return sizeHint();
+}
+
 }  // namespace vardex

@@ -93,6 +93,7 @@ QWidget* BuildCertificateGroup(SettingsControls& c, QWidget* parent) {
     QWidget* daysLine = NewLine(group);
     QLabel* daysBefore = AddToLine(daysLine, new QLabel("действия сертификата за", daysLine));
     c.Edit18 = AddToLine(daysLine, MakeNumberEdit("Edit18", 0, 120, daysLine));
+    c.Edit18->setMinimumWidth(c.Edit18->fontMetrics().horizontalAdvance("00000"));
     daysBefore->setBuddy(c.Edit18);
     AddToLine(daysLine, new QLabel("дней", daysLine));
 
