@@ -82,6 +82,10 @@ QAbstractSpinBox::StepEnabled OptionalSpinBox::stepEnabled() const {
 
 QValidator::State OptionalSpinBox::validate(QString& input, int& /*pos*/) const {
     const QString text = input.trimmed();
+    bool isNumber = false;
+    if (text.toInt(&isNumber) > m_maximum && isNumber) {
+        return QValidator::Invalid;
+    }
     if (text.isEmpty() || read(text)) {
         return QValidator::Acceptable;
     }

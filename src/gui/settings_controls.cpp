@@ -51,6 +51,7 @@ QToolButton* MakeToolButton(const QString& name, const QString& toolTip, QWidget
 void MarkAsLaterStage(QWidget* button, const QString& what) {
     button->setEnabled(false);
     button->setToolTip(what + "\n" + kLaterStageHint);
+    button->setAccessibleName(what);
 }
 
 QLabel* MakeCaption(const QString& text, QWidget* field, QWidget* parent) {

@@ -42,8 +42,8 @@ public:
     void showProgress(int position, int maximum, const QString& info, const QString& title);
     void hideProgress();
 
-    // Picks a certificate and returns its serial; set by the application. While empty,
-    // the chooser button is disabled.
+    // Picks a certificate and returns its serial; set by the application before setForm.
+    // While empty, the chooser button is disabled.
     std::function<std::optional<std::string>(QWidget* owner)> chooseCertificate;
 
     QAbstractButton* updateButton() const;
@@ -52,7 +52,8 @@ public:
 
 signals:
     void saveAndStartRequested();
-    // The window's close box or "О&тменить".
+    // The window's close box or "О&тменить". The window stays open: hiding it, or
+    // ending the program, is the application's decision.
     void closeRequested();
 
 protected:

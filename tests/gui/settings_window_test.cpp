@@ -132,18 +132,19 @@ TEST_F(LoadedWindowTest, TypedValuesReachTheFile) {
     QTest::keyClick(time, Qt::Key_Home);
     QTest::keyClicks(time, "0715");
     typeInto("EditStoragePeriod1", "45");
+    QTest::keyClick(find<QWidget>("EditStoragePeriod1"), Qt::Key_Up);
     typeInto("EditPeriodMin1", "90");
     // Emptied storage days leave the file; the validation will ask for them.
     typeInto("EditStoragePeriod3", "");
     QTest::keyClick(find<QWidget>("EditStoragePeriod3"), Qt::Key_Delete);
     m_window->focusControl("Edit2");  // leaving a number field puts it in its shown form
-    EXPECT_EQ(text("EditStoragePeriod1"), "45 дн.");
+    EXPECT_EQ(text("EditStoragePeriod1"), "46 дн.");
 
     const std::string saved = Cp1251ToUtf8(savedFile(m_store));
     EXPECT_NE(saved.find("SMTPHost=smtp.example.ru\r\n"), std::string::npos);
     EXPECT_NE(saved.find("PERIODICITY3=5\r\nPERIODTIME3=07:15\r\n"), std::string::npos);
     EXPECT_NE(saved.find("PERIODTIME1=90\r\n"), std::string::npos);
-    EXPECT_NE(saved.find("STORAGEPERIOD1=45\r\n"), std::string::npos);
+    EXPECT_NE(saved.find("STORAGEPERIOD1=46\r\n"), std::string::npos);
     EXPECT_EQ(saved.find("STORAGEPERIOD3"), std::string::npos);
     EXPECT_TRUE(find<QWidget>("EditStoragePeriod3")->property("required").toBool());
 }
