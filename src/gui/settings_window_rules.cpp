@@ -1,0 +1,152 @@
+// The settings window's answers to the user: the form's rules and the choosers.
+#include "common/program_folder.h"
+#include "gui/optional_spin_box.h"
+#include "gui/qt_text.h"
+#include "gui/settings_window.h"
+#include "settings/form_rules.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QToolButton>
+
+namespace vardex {
+namespace {
+
+// The form's messages end their lines in CR LF, as the settings file does.
+QString MessageText(const std::string& text) {
+    return ToQString(text).replace("\r\n", "\n");
+}
+
+}  // namespace
+
+void SettingsWindow::connectRules() {
+    SettingsControls& c = m_controls;
+    for (int row = 1; row <= keys::kSlotCount; ++row) {
+        connectRow(row);
+    }
+    for (QLineEdit* edit :
+         {c.Edit3,    c.Edit2,  c.dbeReestrRequeryCnt, c.Edit4,  c.Edit18, c.Edit20, c.Edit10,
+          c.Edit11,   c.Edit12, c.MaskEdit2,           c.Edit6,  c.Edit5,  c.Edit17, c.Edit7,
+          c.Edit8,    c.Edit9,  c.MaskEdit1,           c.Edit14, c.Edit19, c.Edit15, c.Edit16,
+          c.MaskEdit3}) {
+        connect(edit, &QLineEdit::textEdited, this, [this, edit] { fieldEdited(edit); });
+    }
+    for (QCheckBox* box : {c.CheckBox1, c.CheckBox2, c.CheckBox3, c.CheckBox4, c.CheckBox6,
+                           c.CheckBox7, c.CheckBox8}) {
+        connect(box, &QCheckBox::clicked, this, [this, box] { fieldEdited(box); });
+    }
+    connect(c.CheckBox5, &QCheckBox::clicked, this, [this](bool ticked) {
+        SettingsForm f = form();
+        ChangeCertWarning(f, ticked);
+        showForm(f, nullptr);
+    });
+    connect(c.ComboBox1, &QComboBox::activated, this, [this](int index) {
+        SettingsForm f = form();
+        ChangeProvider(f, index);
+        showForm(f, nullptr);
+    });
+    connect(c.ComboBox2, &QComboBox::activated, this, &SettingsWindow::runTypeChosen);
+    connect(c.chooseLogFile, &QToolButton::clicked, this, &SettingsWindow::chooseLogFile);
+    connect(c.chooseCertificate, &QToolButton::clicked, this,
+            &SettingsWindow::chooseCertificateSerial);
+}
+
+void SettingsWindow::connectRow(int row) {
+    const RowControls& c = m_controls.rows[std::size_t(row - 1)];
+    connect(c.periodicity, &QComboBox::activated, this,
+            [this, row](int index) { periodicityChosen(row, index); });
+    OptionalSpinBox* minutes = c.minutes;
+    connect(minutes, &OptionalSpinBox::valueEdited, this,
+            [this, minutes] { fieldEdited(minutes); });
+    OptionalSpinBox* days = c.storageDays;
+    connect(days, &OptionalSpinBox::valueEdited, this, [this, days] { fieldEdited(days); });
+    for (QLineEdit* edit : {c.time, c.folder}) {
+        connect(edit, &QLineEdit::textEdited, this, [this, edit] { fieldEdited(edit); });
+    }
+    connect(c.chooseFolder, &QToolButton::clicked, this, [this, row] { chooseFolder(row); });
+    connect(c.clear, &QToolButton::clicked, this, [this, row] { clearRowAsked(row); });
+}
+
+void SettingsWindow::fieldEdited(const QWidget* field) {
+    SettingsForm f = form();
+    if (field == m_controls.Edit10) {
+        ProxyHostEdited(f);
+    } else if (field == m_controls.Edit14) {
+        FtpHostEdited(f);
+    }
+    showForm(f, field);
+}
+
+void SettingsWindow::periodicityChosen(int row, int index) {
+    SettingsForm f = form();
+    ChangePeriodicity(f, row, index, ChangedBy::User);
+    showForm(f, nullptr);
+}
+
+void SettingsWindow::clearRowAsked(int row) {
+    QMessageBox question(QMessageBox::Question, "Вопрос", ToQString(kClearRowQuestion),
+                         QMessageBox::NoButton, this);
+    QPushButton* clear = question.addButton("Очистить", QMessageBox::AcceptRole);
+    QPushButton* keep = question.addButton("Нет", QMessageBox::RejectRole);
+    question.setDefaultButton(keep);
+    question.exec();
+    if (question.clickedButton() != clear) {
+        return;
+    }
+    SettingsForm f = form();
+    ClearRow(f, row);
+    showForm(f, nullptr);
+}
+
+void SettingsWindow::chooseFolder(int row) {
+    const QString folder = QFileDialog::getExistingDirectory(
+        this, "Укажите каталог", QString::fromStdString(ProgramFolder()),
+        QFileDialog::ShowDirsOnly);
+    if (folder.isEmpty()) {
+        return;
+    }
+    QLineEdit* edit = m_controls.rows[std::size_t(row - 1)].folder;
+    edit->setText(folder);
+    fieldEdited(edit);
+}
+
+void SettingsWindow::chooseLogFile() {
+    QFileDialog dialog(this, "Файл лога", QString::fromStdString(ProgramFolder()),
+                       "Файл лога (*.log)");
+    // The log may not exist yet: any name is accepted.
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.selectFile("vardex.log");
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return;
+    }
+    m_controls.Edit3->setText(dialog.selectedFiles().constFirst());
+    fieldEdited(m_controls.Edit3);
+}
+
+void SettingsWindow::chooseCertificateSerial() {
+    if (!chooseCertificate) {
+        return;
+    }
+    const std::optional<std::string> serial = chooseCertificate(this);
+    if (!serial || serial->empty()) {
+        return;
+    }
+    m_controls.Edit4->setText(QString::fromStdString(*serial));
+    fieldEdited(m_controls.Edit4);
+}
+
+void SettingsWindow::runTypeChosen(int index) {
+    SettingsForm f = form();
+    const std::optional<FormMessage> warning = ChangeRunType(f, index, ChangedBy::User);
+    showForm(f, nullptr);
+    if (warning) {
+        QMessageBox::warning(this, ToQString(warning->caption), MessageText(warning->text));
+    }
+}
+
+}  // namespace vardex
