@@ -9,9 +9,13 @@ packages=(
     # libraries
     libssl-dev openssl libengine-gost-openssl libcurl4-openssl-dev libzip-dev libexpat1-dev
     qt6-base-dev libsystemd-dev
+    # the desktop application: Qt's own texts in Russian, a font to draw with
+    qt6-translations-l10n fonts-dejavu-core
     # tests
     libgtest-dev libgmock-dev libbenchmark-dev python3 python3-aiosmtpd python3-pyftpdlib
     tinyproxy
+    # screenshots of the windows (scripts/screenshots.sh)
+    xvfb xauth
 )
 
 missing=()

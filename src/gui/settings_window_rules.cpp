@@ -1,5 +1,6 @@
 // The settings window's answers to the user: the form's rules and the choosers.
 #include "common/program_folder.h"
+#include "gui/message_box.h"
 #include "gui/optional_spin_box.h"
 #include "gui/qt_text.h"
 #include "gui/settings_window.h"
@@ -9,19 +10,10 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QToolButton>
 
 namespace vardex {
-namespace {
-
-// The form's messages end their lines in CR LF, as the settings file does.
-QString MessageText(const std::string& text) {
-    return ToQString(text).replace("\r\n", "\n");
-}
-
-}  // namespace
 
 void SettingsWindow::connectRules() {
     SettingsControls& c = m_controls;
@@ -88,13 +80,8 @@ void SettingsWindow::periodicityChosen(int row, int index) {
 }
 
 void SettingsWindow::clearRowAsked(int row) {
-    QMessageBox question(QMessageBox::Question, "Вопрос", ToQString(kClearRowQuestion),
-                         QMessageBox::NoButton, this);
-    QPushButton* clear = question.addButton("Очистить", QMessageBox::AcceptRole);
-    QPushButton* keep = question.addButton("Нет", QMessageBox::RejectRole);
-    question.setDefaultButton(keep);
-    question.exec();
-    if (question.clickedButton() != clear) {
+    if (!AskQuestion(this, "Вопрос", ToQString(kClearRowQuestion), "Очистить", "Нет",
+                     DefaultAnswer::Reject)) {
         return;
     }
     SettingsForm f = form();
@@ -145,7 +132,7 @@ void SettingsWindow::runTypeChosen(int index) {
     const std::optional<FormMessage> warning = ChangeRunType(f, index, ChangedBy::User);
     showForm(f, nullptr);
     if (warning) {
-        QMessageBox::warning(this, ToQString(warning->caption), MessageText(warning->text));
+        ShowWarningBox(this, ToQString(warning->caption), ToQString(warning->text));
     }
 }
 

@@ -1,0 +1,288 @@
+#include "gui/tray_application.h"
+
+#include "app/run_type_switch.h"
+#include "app/tray_tip.h"
+#include "app/window_save.h"
+#include "common/clock.h"
+#include "common/product.h"
+#include "gui/app_icons.h"
+#include "gui/certificate_chooser.h"
+#include "gui/message_box.h"
+#include "gui/settings_window.h"
+#include "log/work_log.h"
+#include "settings/autostart.h"
+#include "settings/settings_file.h"
+#include "settings/settings_keys.h"
+
+#include <QApplication>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QThread>
+#include <QTimer>
+
+#include <exception>
+#include <mutex>
+#include <vector>
+
+namespace vardex {
+
+TrayApplication::TrayApplication(Setup setup) : m_setup(std::move(setup)) {
+    messages.error = [this](const QString& text) { ShowErrorBox(m_window.get(), text); };
+    messages.warning = [this](const QString& caption, const QString& text) {
+        ShowWarningBox(m_window.get(), caption, text);
+    };
+    onEnd = [] { QCoreApplication::exit(0); };
+
+    m_window = std::make_unique<SettingsWindow>();
+    m_window->setWindowIcon(NormalIcon());
+    m_window->chooseCertificate = [](QWidget* owner) { return ChooseCertSerial(owner); };
+    connect(m_window.get(), &SettingsWindow::saveAndStartRequested, this,
+            &TrayApplication::saveAndStart);
+    connect(m_window.get(), &SettingsWindow::closeRequested, this, &TrayApplication::closeRequest);
+    m_window->setStatusText("Ожидание запуска программы...");
+
+    ControllerThread::Callbacks callbacks;
+    callbacks.snapshot = [this](const ControllerSnapshot& snapshot) { showSnapshot(snapshot); };
+    callbacks.failed = [this](ControllerThread::Action, const std::string& message) {
+        messages.error(QString::fromStdString(message));
+    };
+    callbacks.exit = [this] { end(); };
+    m_controller = std::make_unique<ControllerThread>(m_setup.controllerOptions, callbacks);
+
+    buildTray();
+    m_statusTimer = new QTimer(this);
+    m_statusTimer->setInterval(1000);
+    connect(m_statusTimer, &QTimer::timeout, this, &TrayApplication::refreshStatus);
+}
+
+TrayApplication::~TrayApplication() {
+    m_statusTimer->stop();
+    m_tray->hide();
+    // The controller goes first: its callbacks reach into the window and the tray.
+    m_controller.reset();
+}
+
+void TrayApplication::buildTray() {
+    m_menu = std::make_unique<QMenu>();
+    m_openAction = m_menu->addAction("Открыть", this, [this] { showWindow(); });
+    m_menu->addSeparator();
+    m_startAction = m_menu->addAction(
+        "Старт", this, [this] { m_controller->run(ControllerThread::Action::Start); });
+    m_stopAction = m_menu->addAction("Стоп", this,
+                                     [this] { m_controller->run(ControllerThread::Action::Stop); });
+    m_menu->addSeparator();
+    m_exitAction = m_menu->addAction("Выход", this,
+                                     [this] { m_controller->run(ControllerThread::Action::Exit); });
+    m_stopAction->setEnabled(false);
+
+    m_tray = new QSystemTrayIcon(NormalIcon(), this);
+    m_tray->setToolTip(QString::fromStdString(TrayTipText("", false, false)));
+    m_tray->setContextMenu(m_menu.get());
+    connect(m_tray, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::DoubleClick || reason == QSystemTrayIcon::Trigger) {
+                    showWindow();
+                } else if (reason == QSystemTrayIcon::Context && m_window->isVisible()) {
+                    m_window->raise();
+                    m_window->activateWindow();
+                }
+            });
+}
+
+void TrayApplication::start(bool hidden) {
+    m_startHidden = hidden;
+    m_statusTimer->start();
+    m_controller->startAppMode();
+    // Reading the settings first points the work log at their FILELOG.
+    actOpen();
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        m_tray->show();
+    } else {
+        WriteWorkLog(
+            "Ошибка при открытии программы: область уведомлений рабочего стола недоступна");
+    }
+    if (m_startHidden) {
+        saveAndStart();
+    }
+    m_startHidden = false;
+    if (m_setup.checks) {
+        m_setup.checks->memoCheck();
+        m_setup.checks->updateCheck();
+    }
+}
+
+void TrayApplication::actOpen() {
+    SettingsStore store;
+    try {
+        LoadSettings(store, m_setup.settingsPath);
+    } catch (const std::exception& e) {
+        messages.error(QString::fromStdString(e.what()));
+    }
+    m_window->setForm(LoadForm(store, AutostartExists()));
+    if (!m_startHidden) {
+        m_window->showMainPage();
+        m_window->show();
+        m_window->raise();
+        m_window->activateWindow();
+    }
+}
+
+void TrayApplication::showWindow() {
+    if (m_window->isVisible()) {
+        m_window->showNormal();
+        m_window->raise();
+        m_window->activateWindow();
+        return;
+    }
+    actOpen();
+}
+
+void TrayApplication::closeRequest() {
+    m_window->hide();
+    if (!m_controller->snapshot().keepsRunning()) {
+        end();
+    }
+}
+
+void TrayApplication::end() {
+    m_statusTimer->stop();
+    if (onEnd) {
+        onEnd();
+    }
+}
+
+void TrayApplication::showSnapshot(const ControllerSnapshot& snapshot) {
+    m_startAction->setEnabled(snapshot.actions.start);
+    m_stopAction->setEnabled(snapshot.actions.stop);
+    refreshStatus();
+}
+
+void TrayApplication::refreshStatus() {
+    ControllerSnapshot snapshot = m_controller->snapshot();
+    if (m_waitSeconds > 0) {
+        snapshot.waitSeconds = m_waitSeconds;
+    }
+    m_statusText = QString::fromStdString(StatusLineText(snapshot, Now()));
+    m_window->setStatusText(m_statusText);
+    m_tray->setToolTip(
+        QString::fromStdString(TrayTipText(m_statusText.toStdString(), false, false)));
+}
+
+void TrayApplication::saveAndStart() {
+    if (m_busy) {
+        return;
+    }
+    m_window->repaint();
+    const SettingsForm form = m_window->form();
+    WindowSaveResult saved;
+    try {
+        saved = SaveFromWindow(form, m_setup.settingsPath, m_setup.executablePath);
+    } catch (const std::exception& e) {
+        messages.error(QString::fromStdString(e.what()));
+        return;
+    }
+    if (saved.finding) {
+        m_window->focusControl(saved.finding->control);
+        messages.warning(QString::fromUtf8(kMissingValuesCaption),
+                         QString::fromUtf8(kMissingValuesText));
+        return;
+    }
+    if (m_setup.checks && saved.memoCheckChanged) {
+        m_setup.checks->memoCheck();
+    }
+    if (m_setup.checks && saved.updateCheckChanged) {
+        m_setup.checks->updateCheck();
+    }
+    m_busy = true;
+    switchRunType(form.ComboBox2 == kRunAsService);
+}
+
+// The service manager waits for systemd, which may take seconds: it works on a thread of
+// its own while the window stays responsive but closed to input.
+void TrayApplication::switchRunType(bool runAsService) {
+    if (!m_setup.serviceManager) {
+        if (runAsService) {
+            messages.error("Служба недоступна в этой сборке программы");
+            finishSaveAndStart();
+            return;
+        }
+        m_window->hide();
+        waitThenStart(int(m_setup.startWait.count()));
+        return;
+    }
+    m_window->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    struct Outcome {
+        std::mutex mutex;
+        std::vector<std::string> reports;
+        RunTypeSwitch result;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    ServiceManager& manager = *m_setup.serviceManager;
+    manager.setReport([outcome](const std::string& text) {
+        std::lock_guard lock(outcome->mutex);
+        outcome->reports.push_back(text);
+    });
+    QThread* worker =
+        QThread::create([outcome, &manager, runAsService, exe = m_setup.executablePath] {
+            RunTypeSwitch result = SwitchRunType(manager, runAsService, exe);
+            std::lock_guard lock(outcome->mutex);
+            outcome->result = std::move(result);
+        });
+    connect(worker, &QThread::finished, this, [this, worker, outcome] {
+        worker->deleteLater();
+        m_setup.serviceManager->setReport({});
+        QApplication::restoreOverrideCursor();
+        m_window->setEnabled(true);
+        for (const std::string& report : outcome->reports) {
+            messages.error(QString::fromStdString(report));
+        }
+        switch (outcome->result.next) {
+            case RunTypeSwitch::Next::StartHere:
+                m_window->hide();
+                waitThenStart(int(m_setup.startWait.count()));
+                return;
+            case RunTypeSwitch::Next::ServiceRuns:
+                m_busy = false;
+                end();
+                return;
+            case RunTypeSwitch::Next::Stay:
+                messages.error(QString::fromStdString(outcome->result.error));
+                finishSaveAndStart();
+                return;
+        }
+    });
+    worker->start();
+}
+
+// The visible wait before the start: the status line and the tray tip count it down
+// while the program stays responsive.
+void TrayApplication::waitThenStart(int secondsLeft) {
+    m_waitSeconds = secondsLeft;
+    refreshStatus();
+    if (secondsLeft <= 0) {
+        startSchedule();
+        return;
+    }
+    QTimer::singleShot(1000, this, [this, secondsLeft] { waitThenStart(secondsLeft - 1); });
+}
+
+void TrayApplication::startSchedule() {
+    m_controller->run(ControllerThread::Action::Start, [this](bool started) {
+        finishSaveAndStart();
+        if (started) {
+            closeRequest();
+        } else {
+            // The error was shown; the window lets the user mend the settings.
+            actOpen();
+        }
+    });
+}
+
+void TrayApplication::finishSaveAndStart() {
+    m_busy = false;
+    m_waitSeconds = 0;
+    refreshStatus();
+}
+
+}  // namespace vardex

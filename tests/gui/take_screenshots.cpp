@@ -1,0 +1,102 @@
+// Draws the desktop application's windows into PNG files for the documentation:
+// vardex_screenshots OUTPUT_FOLDER (run by scripts/screenshots.sh under Xvfb).
+
+#include "gui/settings_window.h"
+#include "gui/tray_application.h"
+#include "log/work_log.h"
+#include "settings/stored_password.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QMenu>
+#include <QScreen>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+namespace {
+
+void Settle(int milliseconds) {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < milliseconds) {
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+}
+
+bool Save(QWidget& widget, const QString& path) {
+    const bool saved = widget.grab().save(path);
+    std::printf("%s %s\n", saved ? "записан" : "НЕ записан", qPrintable(path));
+    return saved;
+}
+
+// What an operator's vardex.ini looks like: three requests, mail, proxy and FTP.
+void WriteDemoSettings(const QString& folder) {
+    const std::string base = folder.toStdString();
+    std::ofstream ini(base + "/vardex.ini", std::ios::binary);
+    ini << "PERIODICITY1=0\r\nPERIODTIME1=60\r\nREESTRDIR1=/srv/reestr/hourly\r\n"
+           "STORAGEPERIOD1=30\r\nPERIODICITY2=1\r\nPERIODTIME2=03:30\r\n"
+           "REESTRDIR2=/srv/reestr/daily\r\nSTORAGEPERIOD2=0\r\nPERIODICITY3=-1\r\n"
+           "PERIODTIME3=00:00\r\nTIMEOUTZ=2\r\nFILELOG="
+        << base << "/vardex.log\r\nSKZI_TYPE=1\r\nCERT_SN=01D7A3F2C4B5E6F708A9\r\n"
+        << "ALIVE=1\r\nREQDATA=1\r\nMAILERR=1\r\nREQUERYCNT=5\r\nUPDATECHECK=0\r\n"
+           "CERTCHECK=1\r\nJOTTINGCHECK=1\r\nCERTTIME=30\r\nCERTMAIL=security@operator.ru\r\n"
+           "EMAIL=noc@operator.ru\r\nFROMMAIL=vardex@operator.ru\r\n"
+           "SMTPHost=mail.operator.ru\r\nSMTPPort=587\r\nSMTPAccount=vardex\r\n"
+           "SMTPPassword="
+        << vardex::EncodeStoredPassword("smtp-secret")
+        << "\r\nSMTPTLS=1\r\nPROXYSERVER=proxy.operator.ru\r\nPROXYPORT=3128\r\n"
+           "FTPSERVER=ftp.operator.ru\r\nFTPDIR=/reestr\r\nFTPPORT=21\r\n"
+           "FTPUSERNAME=reestr\r\nFTPPASSWORD="
+        << vardex::EncodeStoredPassword("ftp-secret") << "\r\nSTART_TYPE=1\r\nCOUNTP=5\r\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "Использование: vardex_screenshots ПАПКА\n");
+        return 2;
+    }
+    QApplication application(argc, argv);
+    const QString output = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
+    QDir().mkpath(output);
+    QTemporaryDir folder;
+    WriteDemoSettings(folder.path());
+    ::setenv("XDG_CONFIG_HOME", qPrintable(folder.path()), 1);
+    ::setenv("XDG_DATA_HOME", qPrintable(folder.path()), 1);
+
+    vardex::TrayApplication::Setup setup;
+    setup.settingsPath = (folder.path() + "/vardex.ini").toStdString();
+    setup.executablePath = "/opt/vardex/vardex";
+    setup.controllerOptions.settingsPath = setup.settingsPath;
+    int failures = 0;
+    {
+        vardex::TrayApplication tray(setup);
+        tray.start(false);
+        vardex::SettingsWindow& window = tray.window();
+        window.move(40, 20);
+        Settle(1500);
+        window.setStatusText("Время до запроса кода: [T1: 0 00:41:07] [T2: 0 14:12:45]");
+        Settle(100);
+        failures += !Save(window, output + "/settings-main.png");
+        window.findChild<QAbstractButton*>("SButton1")->click();
+        window.findChild<QAbstractButton*>("btnPC_T2")->click();
+        Settle(300);
+        window.setStatusText("Время до запроса реестра: T1: 00:01:52");
+        failures += !Save(window, output + "/settings-extra.png");
+
+        QMenu& menu = tray.trayMenu();
+        menu.popup(QPoint(window.x() + 200, window.y() + 200));
+        Settle(500);
+        failures += !Save(menu, output + "/tray-menu.png");
+        menu.hide();
+        tray.onEnd = [] {};
+    }
+    vardex::SetWorkLogPath("");
+    return failures == 0 ? 0 : 1;
+}

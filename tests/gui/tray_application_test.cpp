@@ -1,0 +1,196 @@
+#include "gui/tray_application.h"
+
+#include "common/files.h"
+#include "gost_fixture.h"
+#include "gui/settings_window.h"
+#include "log/work_log.h"
+#include "recording_service_manager.h"
+#include "settings/autostart.h"
+#include "settings/settings_file.h"
+#include "support/temp_dir.h"
+#include "widgets_test_app.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMenu>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+
+namespace vardex {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool RunEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < limit.count()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    return done();
+}
+
+// A complete vardex.ini: one daily request, far from now, so that starting the schedule
+// makes no exchange.
+std::string CompleteSettings(const std::string& folder, const std::string& serial) {
+    return "PERIODICITY1=1\r\nPERIODTIME1=03:00\r\nREESTRDIR1=" + folder +
+           "/reestr\r\nSTORAGEPERIOD1=0\r\n"
+           "TIMEOUTZ=2\r\nFILELOG=" +
+           folder + "/vardex.log\r\nSKZI_TYPE=1\r\nCERT_SN=" + serial +
+           "\r\nREQUERYCNT=5\r\nSTART_TYPE=1\r\n";
+}
+
+// The desktop application over a folder of its own, with its message boxes recorded.
+class TrayApp : public testing::Test {
+protected:
+    TrayApp() {
+        test::EnsureWidgetsApp();
+        stores.addUser(test::TestCerts().org256);
+        dir.write("vardex.ini", CompleteSettings(dir.path(), test::TestCerts().org256.serialHex));
+    }
+    ~TrayApp() override {
+        app.reset();
+        SetWorkLogPath("vardex.log");
+    }
+
+    TrayApplication& make(ServiceManager* manager = nullptr) {
+        TrayApplication::Setup setup;
+        setup.settingsPath = dir.file("vardex.ini");
+        setup.executablePath = "/opt/vardex/vardex";
+        setup.serviceManager = manager;
+        setup.controllerOptions.settingsPath = setup.settingsPath;
+        setup.startWait = 1s;
+        app = std::make_unique<TrayApplication>(setup);
+        app->messages.error = [this](const QString& text) { errors.push_back(text); };
+        app->messages.warning = [this](const QString& caption, const QString& text) {
+            warnings.push_back(caption + ": " + text);
+        };
+        app->onEnd = [this] { ended = true; };
+        return *app;
+    }
+
+    SettingsStore saved() const {
+        SettingsStore store;
+        LoadSettings(store, dir.file("vardex.ini"));
+        return store;
+    }
+
+    QAction* menuItem(const QString& text) {
+        for (QAction* action : app->trayMenu().actions()) {
+            if (action->text() == text) {
+                return action;
+            }
+        }
+        ADD_FAILURE() << "no menu item " << text.toStdString();
+        return nullptr;
+    }
+
+    test::TempStores stores;
+    test::TempDir& dir = const_cast<test::TempDir&>(stores.dir());
+    test::ScopedEnv config{"XDG_CONFIG_HOME", stores.dir().file("config")};
+    std::unique_ptr<TrayApplication> app;
+    std::vector<QString> errors;
+    std::vector<QString> warnings;
+    bool ended = false;
+};
+
+TEST_F(TrayApp, SaveAndStartHidesTheWindowCountsDownAndRunsTheSchedule) {
+    TrayApplication& tray = make();
+    tray.start(false);
+    ASSERT_TRUE(tray.window().isVisible());
+    EXPECT_TRUE(menuItem("Старт")->isEnabled());
+    EXPECT_FALSE(menuItem("Стоп")->isEnabled());
+
+    tray.saveAndStart();
+    EXPECT_FALSE(tray.window().isVisible());
+    EXPECT_EQ(tray.statusText(), "Ожидание запуска программы 1 сек.");
+    ASSERT_TRUE(RunEventsUntil([&] { return tray.statusText().startsWith("Время до запроса"); }));
+    EXPECT_TRUE(tray.statusText().startsWith("Время до запроса кода: [T1: "))
+        << tray.statusText().toStdString();
+    EXPECT_TRUE(errors.empty()) << errors.front().toStdString();
+    EXPECT_FALSE(ended) << "the schedule runs on in the tray";
+    EXPECT_TRUE(menuItem("Стоп")->isEnabled());
+    EXPECT_FALSE(menuItem("Старт")->isEnabled());
+    EXPECT_EQ(saved().get("COUNTP"), "5");
+
+    // With the schedule running, closing the window only hides it; stopped, it ends.
+    tray.showWindow();
+    tray.closeRequest();
+    EXPECT_FALSE(ended);
+    menuItem("Стоп")->trigger();
+    ASSERT_TRUE(RunEventsUntil([&] { return menuItem("Старт")->isEnabled(); }));
+    tray.showWindow();
+    tray.closeRequest();
+    EXPECT_TRUE(ended);
+}
+
+TEST_F(TrayApp, MissingValuesAreSavedNamedAndFocusedAndNothingStarts) {
+    dir.write("vardex.ini", "FILELOG=" + dir.file("vardex.log") + "\r\n");
+    TrayApplication& tray = make();
+    tray.start(false);
+    tray.saveAndStart();
+
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].toStdString(),
+              "Внимание: Заполнены не все обязательные поля!\r\n"
+              "Для продолжения работы необходимо заполнить все обязательные поля.");
+    EXPECT_TRUE(tray.window().isVisible());
+    EXPECT_FALSE(tray.busy());
+    EXPECT_EQ(saved().get("PERIODICITY1"), "-1") << "the values are saved all the same";
+    RunEventsUntil([] { return false; }, 1500ms);
+    EXPECT_TRUE(menuItem("Старт")->isEnabled()) << "nothing started";
+}
+
+TEST_F(TrayApp, AFailedStartShowsItsReasonAndTheWindowAgain) {
+    dir.write("vardex.ini", CompleteSettings(dir.path(), "0BADBADBAD"));
+    TrayApplication& tray = make();
+    tray.start(false);
+    tray.saveAndStart();
+    ASSERT_TRUE(RunEventsUntil([&] { return !errors.empty(); }));
+    EXPECT_EQ(errors[0].toStdString(), "Не найден сертификат с S/N 0BADBADBAD");
+    ASSERT_TRUE(RunEventsUntil([&] { return tray.window().isVisible(); }));
+    EXPECT_FALSE(ended);
+}
+
+TEST_F(TrayApp, ChoosingTheServiceHandsTheWorkOverAndEnds) {
+    SettingsStore store;
+    LoadSettings(store, dir.file("vardex.ini"));
+    store.set("START_TYPE", "2");
+    SaveSettings(store, dir.file("vardex.ini"));
+    test::RecordingServiceManager manager;
+    TrayApplication& tray = make(&manager);
+    tray.start(false);
+    tray.saveAndStart();
+    ASSERT_TRUE(RunEventsUntil([&] { return ended || !errors.empty(); }));
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(manager.calls.back(), "start SrvVardex silent");
+
+    ended = false;
+    manager.starts = false;
+    manager.startError = "Отказано в доступе";
+    tray.showWindow();
+    tray.saveAndStart();
+    ASSERT_TRUE(RunEventsUntil([&] { return !errors.empty(); }));
+    EXPECT_EQ(errors.back().toStdString(),
+              "Внимание! Не смог запустить сервис SrvVardex: Отказано в\r\nдоступе");
+    EXPECT_FALSE(ended);
+    EXPECT_TRUE(tray.window().isVisible());
+    EXPECT_TRUE(tray.window().isEnabled());
+}
+
+TEST_F(TrayApp, AHiddenStartSavesAndStartsWithoutShowingTheWindow) {
+    TrayApplication& tray = make();
+    tray.start(true);
+    EXPECT_FALSE(tray.window().isVisible());
+    ASSERT_TRUE(RunEventsUntil([&] { return tray.statusText().startsWith("Время до запроса"); }));
+    EXPECT_FALSE(tray.window().isVisible());
+    EXPECT_TRUE(errors.empty());
+}
+
+}  // namespace
+}  // namespace vardex
