@@ -73,7 +73,10 @@ QLayout* SettingsWindow::buildTopLine() {
     m_memo = MakePictureButton("btnMemo", QStyle::SP_FileDialogInfoView, "Памятка оператору связи",
                                this);
     m_about = MakePictureButton("btnAbout", QStyle::SP_MessageBoxInformation,
-                                "Помощь и информация о программе", this);
+                                "Справка и информация о программе", this);
+    m_about->setEnabled(true);
+    m_about->setToolTip("Справка и информация о программе");
+    connect(m_about, &QToolButton::clicked, this, &SettingsWindow::aboutRequested);
 
     auto* line = new QHBoxLayout;
     line->addWidget(m_status, 1);

@@ -61,6 +61,8 @@ signals:
     void registryArchiveChosen(const QString& path);
     // The log field's open button.
     void workLogRequested();
+    // The information picture at the top right.
+    void aboutRequested();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

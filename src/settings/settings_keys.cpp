@@ -61,6 +61,8 @@ constexpr std::array kKeys{
     KeyInfo{FtpUserName, K::Text, "", "FTP login"},
     KeyInfo{FtpPassword, K::Password, "", "FTP password"},
     KeyInfo{StartType, K::Number, "none chosen", "1 = run as application, 2 = as service"},
+    KeyInfo{RemoteTool, K::Text, "RemoteControl/RemoteControl in the program folder",
+            "remote-assistance command started from the about box"},
     KeyInfo{LastCode, K::RunTime, "", "code of the last accepted request"},
     KeyInfo{LastDate, K::RunTime, "next cycle always requests",
             "dump date of the last requested unloading, seconds since 1970 UTC"},

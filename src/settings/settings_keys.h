@@ -44,6 +44,7 @@ inline constexpr std::string_view FtpPort = "FTPPORT";
 inline constexpr std::string_view FtpUserName = "FTPUSERNAME";
 inline constexpr std::string_view FtpPassword = "FTPPASSWORD";
 inline constexpr std::string_view StartType = "START_TYPE";
+inline constexpr std::string_view RemoteTool = "REMOTETOOL";
 inline constexpr std::string_view LastCode = "LASTCODE";
 inline constexpr std::string_view LastDate = "LASTDATE";
 inline constexpr std::string_view DatProvCert = "DATPROVCERT";
