@@ -171,4 +171,15 @@ size_t Utf8Length(std::string_view text) {
     return count;
 }
 
+std::string_view Utf8Prefix(std::string_view text, size_t count) {
+    size_t characters = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const bool startsCharacter = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+        if (startsCharacter && characters++ == count) {
+            return text.substr(0, i);
+        }
+    }
+    return text;
+}
+
 }  // namespace vardex
