@@ -330,10 +330,12 @@ TEST_F(WorkLogViewerTest, ShowWorkLogIsModalAndReadsTheFile) {
     writeLog(kMorning);
     QString title;
     int rows = -1;
+    int ticks = 0;
     auto* poll = new QTimer;
     QObject::connect(poll, &QTimer::timeout, [&, poll] {
         auto* viewer = qobject_cast<WorkLogViewer*>(QApplication::activeModalWidget());
-        if (!viewer || viewer->rows().rowCount() == 0) {
+        // Closed after five seconds even without rows, so that a failure cannot hang.
+        if (!viewer || (viewer->rows().rowCount() == 0 && ++ticks < 500)) {
             return;
         }
         title = viewer->windowTitle();
