@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Draws the desktop application's windows into docs/ (settings-main.png,
-# settings-extra.png, tray-menu.png) on a virtual X server, so the pictures can be made
+# settings-extra.png, tray-menu.png, log-viewer.png) on a virtual X server, so the pictures can be made
 # again after a window changes.
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -29,6 +29,10 @@ void ShowWarningBox(QWidget* parent, const QString& caption, const QString& text
     ShowBox(parent, QMessageBox::Warning, caption, text);
 }
 
+void ShowInfoBox(QWidget* parent, const QString& caption, const QString& text) {
+    ShowBox(parent, QMessageBox::Information, caption, text);
+}
+
 bool AskQuestion(QWidget* parent, const QString& caption, const QString& text,
                  const QString& acceptText, const QString& rejectText, DefaultAnswer defaultAnswer,
                  bool warning) {

@@ -9,6 +9,7 @@ namespace vardex {
 // The program's message boxes with their own button texts; the parent may be null.
 void ShowErrorBox(QWidget* parent, const QString& text);
 void ShowWarningBox(QWidget* parent, const QString& caption, const QString& text);
+void ShowInfoBox(QWidget* parent, const QString& caption, const QString& text);
 enum class DefaultAnswer { Accept, Reject };
 // A question with two buttons; true when the first was chosen. Escape rejects.
 bool AskQuestion(QWidget* parent, const QString& caption, const QString& text,

@@ -1,8 +1,10 @@
 // Draws the desktop application's windows into PNG files for the documentation:
 // vardex_screenshots OUTPUT_FOLDER (run by scripts/screenshots.sh under Xvfb).
 
+#include "common/cp1251.h"
 #include "gui/settings_window.h"
 #include "gui/tray_application.h"
+#include "gui/work_log_viewer.h"
 #include "log/work_log.h"
 #include "settings/stored_password.h"
 
@@ -55,6 +57,40 @@ void WriteDemoSettings(const QString& folder) {
         << vardex::EncodeStoredPassword("ftp-secret") << "\r\nSTART_TYPE=1\r\nCOUNTP=5\r\n";
 }
 
+// Three days of an hourly schedule as the work log keeps them, with a failed request,
+// a cycle given up and a message of two lines.
+void WriteDemoLog(const std::string& path) {
+    std::string log;
+    const auto line = [&log](int day, const char* time, const std::string& text) {
+        char stamp[32];
+        std::snprintf(stamp, sizeof stamp, "2024-03-%02d %s ", day, time);
+        log += stamp + text + "\r\n";
+    };
+    const char* const codes[] = {"4f1c9a7e2b", "8d03e5c1a9", "c27b64f0d8", "19ae5d3c76"};
+    int code = 0;
+    for (int day = 4; day <= 6; ++day) {
+        line(day, "09:00:00", "Вход в сервис обмена данными");
+        line(day, "09:00:02", std::string("Запрошен новый реестр, код ") + codes[code++ % 4]);
+        char archive[32];
+        std::snprintf(archive, sizeof archive, "R_202403%02d090411.zip", day);
+        line(day, "09:04:11",
+             std::string("Реестр получен и сохранен в файле /srv/reestr/hourly/") + archive);
+        line(day, "09:04:12", "На email noc@operator.ru отправлен реестр");
+        if (day == 5) {
+            line(day, "10:00:00", "Вход в сервис обмена данными");
+            line(day, "10:00:31",
+                 "Ошибка при запросе даты выгрузки: Couldn't connect to server\r\n"
+                 "повторная попытка через 60 секунд");
+            line(day, "10:01:31", std::string("Запрошен новый реестр, код ") + codes[code++ % 4]);
+            line(day, "10:12:31", "Реестр не получен по причине: превышено количество опросов (5)");
+        }
+        char next[48];
+        std::snprintf(next, sizeof next, "%02d.03.2024 12:00:00", day);
+        line(day, "11:00:00", std::string("Следующий запрос реестра: ") + next);
+    }
+    std::ofstream(path, std::ios::binary) << vardex::Utf8ToCp1251(log);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -96,6 +132,18 @@ int main(int argc, char** argv) {
         failures += !Save(menu, output + "/tray-menu.png");
         menu.hide();
         tray.onEnd = [] {};
+    }
+    {
+        // Apart from the log the settings above point at, which the tray has written to.
+        QDir(folder.path()).mkdir("log");
+        const QString logPath = folder.path() + "/log/vardex.log";
+        WriteDemoLog(logPath.toStdString());
+        vardex::WorkLogViewer viewer(logPath.toStdString());
+        viewer.move(40, 20);
+        viewer.show();
+        viewer.reload();
+        Settle(800);
+        failures += !Save(viewer, output + "/log-viewer.png");
     }
     vardex::SetWorkLogPath("");
     return failures == 0 ? 0 : 1;
