@@ -12,6 +12,7 @@
 #include "gui/remote_assistance.h"
 #include "gui/request_export.h"
 #include "gui/settings_window.h"
+#include "gui/work_log_viewer.h"
 #include "log/work_log.h"
 #include "settings/autostart.h"
 #include "settings/settings_file.h"
