@@ -40,6 +40,8 @@ constexpr Command kCommands[] = {
      "[--machine]"},
     {"export-request", RunExportRequestCommand, "export-request FILE [--force]"},
     {"fetch", RunFetchCommand, "fetch [--slot N] [--poll-interval СЕКУНДЫ]"},
+    {"memo", RunMemoCommand, "memo [--accept]"},
+    {"update-check", RunUpdateCheckCommand, "update-check [--download КАТАЛОГ]"},
 };
 
 void PrintUsage(std::ostream& out) {

@@ -13,6 +13,8 @@ using CommandArgs = std::vector<std::string>;
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailure = 1;
 inline constexpr int kExitUsage = 2;
+// The memo and update commands: something new waits for the user.
+inline constexpr int kExitNewWaiting = 3;
 
 // The streams a subcommand talks through; UTF-8 text on all three.
 struct Console {

@@ -11,5 +11,7 @@ int RunTestCommand(const CommandArgs& args, Console& console);
 int RunCertCommand(const CommandArgs& args, Console& console);
 int RunExportRequestCommand(const CommandArgs& args, Console& console);
 int RunFetchCommand(const CommandArgs& args, Console& console);
+int RunMemoCommand(const CommandArgs& args, Console& console);
+int RunUpdateCheckCommand(const CommandArgs& args, Console& console);
 
 }  // namespace vardex

@@ -7,6 +7,7 @@
 #include "crypto/provider_detection.h"
 #include "crypto/self_test.h"
 #include "exchange/dump_date_query.h"
+#include "exchange/exchange_notice.h"
 #include "exchange/request_submission.h"
 #include "log/work_log.h"
 #include "schedule/archive_retention.h"
@@ -15,6 +16,9 @@
 #include "schedule/slots.h"
 #include "settings/settings_file.h"
 #include "settings/settings_keys.h"
+#include "update/memo_check.h"
+#include "update/update_check.h"
+#include "update/update_location.h"
 
 #include <stdexcept>
 
@@ -26,6 +30,23 @@ using namespace std::chrono_literals;
 constexpr auto kTickInterval = 10s;
 constexpr auto kSubmitPause = 60s;
 constexpr auto kRetentionEvery = 300s;
+constexpr auto kDailyCheck = 24h;
+
+// Turns a daily timer back on when its step ends, however it ends, so that the next
+// step comes a full interval after this one.
+class RearmAtEnd {
+public:
+    RearmAtEnd(ControllerTimer& timer, const bool& checkOn) : m_timer(timer), m_checkOn(checkOn) {
+        m_timer.setEnabled(false);
+    }
+    ~RearmAtEnd() { m_timer.setEnabled(m_checkOn); }
+    RearmAtEnd(const RearmAtEnd&) = delete;
+    RearmAtEnd& operator=(const RearmAtEnd&) = delete;
+
+private:
+    ControllerTimer& m_timer;
+    const bool& m_checkOn;
+};
 
 // A whole number of the settings, 0 for anything else.
 int WholeNumberOr0(const std::string& text) {
@@ -51,6 +72,7 @@ TfrmMain::TfrmMain(SettingsStore& settings, TimerFactory& timers, Options option
     : m_settings(settings),
       m_options(std::move(options)),
       m_http(m_options.httpTimeouts),
+      m_memoHttp(m_options.httpTimeouts),
       m_context{settings, m_http, identity} {
     m_timer =
         timers.create("Timer", kTickInterval, [this] { RunHandler([this] { TimerTimer(); }); });
@@ -64,6 +86,10 @@ TfrmMain::TfrmMain(SettingsStore& settings, TimerFactory& timers, Options option
         RunHandler([this] { RefreshStatus(); });
         m_timerTime->setEnabled(true);
     });
+    m_timer2 = timers.create("Timer2", kDailyCheck,
+                             [this] { RunHandler([this] { RunUpdateCheck(false, true); }); });
+    m_timer4 = timers.create("Timer4", kDailyCheck,
+                             [this] { RunHandler([this] { CheckMemoVersion(); }); });
 }
 
 TfrmMain::~TfrmMain() = default;
@@ -89,6 +115,7 @@ void TfrmMain::InitServiceMode() {
     WriteWorkLog("Инициализация режима службы");
     RunStartupChecks();
     actStart();
+    applyChecks();
 }
 
 void TfrmMain::RunStartupChecks() {
@@ -105,6 +132,116 @@ void TfrmMain::InitAppMode() {
     LoadSettings(m_settings, m_options.settingsPath);
     WriteWorkLog("Инициализация режима приложения");
     RunStartupChecks();
+    applyChecks();
+}
+
+void TfrmMain::applyChecks() {
+    RunHandler([this] { ApplyMemoCheckSetting(); });
+    RunHandler([this] { ApplyUpdateCheckSetting(); });
+}
+
+SettingsStore TfrmMain::currentSettings() const {
+    SettingsStore settings = m_settings;
+    LoadSettings(settings, m_options.settingsPath);
+    return settings;
+}
+
+void TfrmMain::showMemo(const MemoState& state) {
+    if (onMemoState) {
+        onMemoState(state);
+    }
+}
+
+void TfrmMain::showUpdate(const UpdateState& state) {
+    if (onUpdateState) {
+        onUpdateState(state);
+    }
+}
+
+void TfrmMain::ApplyMemoCheckSetting() {
+    m_memoCheckOn = currentSettings().get(keys::JottingCheck) == "1";
+    if (!m_memoCheckOn) {
+        m_timer4->setEnabled(false);
+        showMemo(MemoState{});
+        return;
+    }
+    m_timer4->setInterval(kDailyCheck);
+    m_timer4->setEnabled(true);
+    CheckMemoVersion();
+}
+
+bool TfrmMain::CheckMemoVersion() {
+    RearmAtEnd rearm(*m_timer4, m_memoCheckOn);
+    const SettingsStore settings = currentSettings();
+    const SendMailFunction mail = MailThroughSettings(settings);
+    const std::string version = QueryMemoVersion(settings, m_memoHttp, mail);
+    if (version.empty()) {
+        return false;  // nothing known: the indicator stays as it was
+    }
+    const std::string accepted = settings.get(keys::JottingCurrVersion);
+    const bool newer = IsNewerMemo(version, accepted);
+    if (newer) {
+        MailMemoNotice(settings, version, mail);
+    }
+    showMemo({newer ? MemoState::Kind::Alert : MemoState::Kind::Quiet, version, accepted});
+    return newer;
+}
+
+void TfrmMain::AcceptMemoVersion() {
+    const SettingsStore settings = currentSettings();
+    const std::string version =
+        QueryMemoVersion(settings, m_memoHttp, MailThroughSettings(settings));
+    StoreAcceptedMemoVersion(m_settings, version, m_options.settingsPath);
+    ApplyMemoCheckSetting();
+}
+
+void TfrmMain::ApplyUpdateCheckSetting() {
+    m_updateCheckOn = currentSettings().get(keys::UpdateCheck) == "1";
+    if (!m_updateCheckOn) {
+        m_timer2->setEnabled(false);
+        showUpdate(UpdateState{});
+        return;
+    }
+    m_timer2->setInterval(kDailyCheck);
+    m_timer2->setEnabled(true);
+    RunUpdateCheck(false, true);
+}
+
+bool TfrmMain::RunUpdateCheck(bool announceUpToDate, bool mailIfNewer) {
+    RearmAtEnd rearm(*m_timer2, m_updateCheckOn);
+    const SettingsStore settings = currentSettings();
+    UpdateState state;
+    state.announceUpToDate = announceUpToDate;
+    try {
+        const UpdateOffer offer = CheckForUpdate(settings);
+        state.latestVersion = offer.latestVersion;
+        state.runningVersion = offer.runningVersion;
+        if (offer.newer) {
+            state.kind = UpdateState::Kind::UpdateNeeded;
+            if (mailIfNewer) {
+                MailUpdateNotice(settings, offer, MailThroughSettings(settings));
+            }
+        } else {
+            state.kind = UpdateState::Kind::UpToDate;
+        }
+    } catch (const UpdateNotConfigured& e) {
+        state.kind = UpdateState::Kind::NotConfigured;
+        state.message = e.what();
+    } catch (const std::exception& e) {
+        state.kind = UpdateState::Kind::Failed;
+        state.message = FailureText(e);
+    }
+    if (!IsAppMode && state.kind == UpdateState::Kind::Failed) {
+        WriteWorkLog("Не удалось проверить наличие обновлений: " + state.message);
+    } else if (!IsAppMode && state.kind == UpdateState::Kind::NotConfigured) {
+        WriteWorkLog(state.message);
+    }
+    showUpdate(state);
+    return state.kind == UpdateState::Kind::UpdateNeeded;
+}
+
+std::string TfrmMain::DownloadUpdate(const std::string& folder) {
+    return DownloadUpdatePackage(currentSettings(), folder);
 }
 
 void TfrmMain::actStart() {

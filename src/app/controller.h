@@ -1,7 +1,9 @@
 #pragma once
 
+#include "app/check_states.h"
 #include "app/controller_snapshot.h"
 #include "app/controller_timer.h"
+#include "app/program_checks.h"
 #include "common/clock.h"
 #include "crypto/operator_identity.h"
 #include "exchange/exchange_context.h"
@@ -24,7 +26,7 @@ namespace vardex {
 // and runs every step of the cycle in its timer handlers. Every handler, action and
 // network call runs on the thread of the timers; nothing here assumes that thread is the
 // process's main thread.
-class TfrmMain {
+class TfrmMain final : public ProgramChecks {
 public:
     struct Options {
         std::string settingsPath;  // vardex.ini
@@ -37,15 +39,15 @@ public:
     };
 
     TfrmMain(SettingsStore& settings, TimerFactory& timers, Options options);
-    ~TfrmMain();
+    ~TfrmMain() override;
     TfrmMain(const TfrmMain&) = delete;
     TfrmMain& operator=(const TfrmMain&) = delete;
 
-    // Initialisation without a window: reload the settings, log, start the schedule.
-    // The identity step's error leaves here.
+    // Initialisation without a window: reload the settings, log, start the schedule, then
+    // apply the memo and update checks. The identity step's error leaves here.
     void InitServiceMode();
-    // Initialisation for the desktop: the status refresh runs every second and the
-    // schedule waits for a start.
+    // Initialisation for the desktop: the status refresh runs every second, the schedule
+    // waits for a start, and the memo and update checks are applied last.
     void InitAppMode();
     // Looks at the GOST providers and signs and checks a fixed text once, so that a
     // missing engine is reported at start rather than at the first request.
@@ -76,15 +78,46 @@ public:
     // the visible wait down. Calls onStatus either way.
     void RefreshStatus();
 
-    // Sees every network transfer of the exchange (see ServiceHttpClient).
-    void SetTransferWatch(ServiceHttpClient::TransferWatch watch) {
-        m_http.setTransferWatch(std::move(watch));
+    // The daily operator memo check (Timer4) and program update check (Timer2). Each
+    // Apply...Setting turns its check on or off from the settings file as it is now
+    // (JOTTINGCHECK, UPDATECHECK: on only when "1"); turned on, the check runs at once
+    // and again 24 hours after each run ends.
+    void ApplyMemoCheckSetting();
+    void ApplyUpdateCheckSetting();
+    // Asks the service for the memo's version; a newer one than JOTTINGCURRVERSION is
+    // mailed to EMAIL and shown as Alert. Returns whether it was newer. A failed query is
+    // logged and mailed (unless MAILERR is "0") and changes no state.
+    bool CheckMemoVersion();
+    // The user opened the memo (the indicator's click): the service's version, asked
+    // anew, becomes JOTTINGCURRVERSION (the empty text when the query fails), and the
+    // setting is applied again, which ends an Alert.
+    void AcceptMemoVersion();
+    // Asks the update server. A newer version is mailed to EMAIL when mailIfNewer (the
+    // daily run) and shown as UpdateNeeded. A failure is a work-log line in service mode
+    // and a Failed state in application mode. Returns whether a newer version waits.
+    bool RunUpdateCheck(bool announceUpToDate, bool mailIfNewer);
+    // The user accepted the update: the package, verified against its published
+    // SHA-256, is stored in the folder; returns its path. Nothing is run. Throws with the
+    // reason of a failure.
+    std::string DownloadUpdate(const std::string& folder);
+
+    // ProgramChecks: the user changed whether the checks run.
+    void memoCheck() override { ApplyMemoCheckSetting(); }
+    void updateCheck() override { ApplyUpdateCheckSetting(); }
+
+    // Sees every network transfer of the exchange and of the memo check (see
+    // ServiceHttpClient).
+    void SetTransferWatch(const ServiceHttpClient::TransferWatch& watch) {
+        m_http.setTransferWatch(watch);
+        m_memoHttp.setTransferWatch(watch);
     }
 
     ActionStates Actions() const { return m_actions; }
     const ControllerTimer& SchedulerTimer() const { return *m_timer; }
     const ControllerTimer& SubmitTimer() const { return *m_timerZaprCode; }
     const ControllerTimer& PollTimer() const { return *m_timerZapr; }
+    const ControllerTimer& MemoTimer() const { return *m_timer4; }
+    const ControllerTimer& UpdateTimer() const { return *m_timer2; }
 
     // Hooks for the program around the controller.
     std::function<void()> onExit;                      // end the event loop
@@ -92,6 +125,9 @@ public:
     // The state as the status text just shown was made from.
     std::function<void(const ControllerSnapshot&)> onSnapshot;
     std::function<void(const PollOutcome&)> onCycleEnd;  // back with the scheduler
+    // What the memo and update checks found, for the window's indicators.
+    std::function<void(const MemoState&)> onMemoState;
+    std::function<void(const UpdateState&)> onUpdateState;
 
     // Run-time state.
     bool IsAppMode = false;
@@ -114,10 +150,16 @@ private:
     void giveUp();
     void logAction(const char* applicationText, const char* serviceText);
     std::chrono::milliseconds submitPause() const;
+    void applyChecks();
+    // The settings file as it is now: the window saves it while the schedule runs.
+    SettingsStore currentSettings() const;
+    void showMemo(const MemoState& state);
+    void showUpdate(const UpdateState& state);
 
     SettingsStore& m_settings;
     Options m_options;
     ServiceHttpClient m_http;
+    ServiceHttpClient m_memoHttp;
     ExchangeContext m_context;
     ActionStates m_actions;
     bool m_dumpDateKnown = true;
@@ -125,6 +167,10 @@ private:
     std::unique_ptr<ControllerTimer> m_timerZaprCode;
     std::unique_ptr<ControllerTimer> m_timerZapr;
     std::unique_ptr<ControllerTimer> m_timerTime;
+    std::unique_ptr<ControllerTimer> m_timer2;  // daily update check
+    std::unique_ptr<ControllerTimer> m_timer4;  // daily memo check
+    bool m_memoCheckOn = false;
+    bool m_updateCheckOn = false;
 };
 
 }  // namespace vardex

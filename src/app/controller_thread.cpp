@@ -123,10 +123,34 @@ void ControllerThread::startAppMode() {
                     toOwner(m_callbacks.exit);
                 }
             };
+            controller.onMemoState = [this](const MemoState& state) {
+                if (m_callbacks.memoState) {
+                    toOwner([this, state] { m_callbacks.memoState(state); });
+                }
+            };
+            controller.onUpdateState = [this](const UpdateState& state) {
+                if (m_callbacks.updateState) {
+                    toOwner([this, state] { m_callbacks.updateState(state); });
+                }
+            };
             controller.RunHandler([&] { controller.InitAppMode(); });
             publish(controller.Snapshot());
         },
         Qt::QueuedConnection);
+}
+
+void ControllerThread::onController(std::function<void(TfrmMain&)> task) {
+    onWorker([task = std::move(task)](Worker& worker) {
+        worker.controller.RunHandler([&] { task(worker.controller); });
+    });
+}
+
+void ControllerThread::memoCheck() {
+    onController([](TfrmMain& controller) { controller.ApplyMemoCheckSetting(); });
+}
+
+void ControllerThread::updateCheck() {
+    onController([](TfrmMain& controller) { controller.ApplyUpdateCheckSetting(); });
 }
 
 void ControllerThread::run(Action action, std::function<void(bool)> done) {

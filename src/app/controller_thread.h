@@ -2,6 +2,7 @@
 
 #include "app/controller.h"
 #include "app/controller_snapshot.h"
+#include "app/program_checks.h"
 
 #include <QThread>
 
@@ -17,7 +18,7 @@ namespace vardex {
 // that takes twenty minutes never holds up the window. The controller, its settings and
 // its timers are made, used and destroyed on that thread only; the owner asks for actions
 // and gets the controller's state back on its own thread, through its event loop.
-class ControllerThread {
+class ControllerThread final : public ProgramChecks {
 public:
     enum class Action { Start, Stop, Pause, Continue, Exit };
 
@@ -29,11 +30,14 @@ public:
         std::function<void(Action, const std::string& message)> failed;
         // The controller ended the program.
         std::function<void()> exit;
+        // What the memo and update checks found (TfrmMain::onMemoState, onUpdateState).
+        std::function<void(const MemoState&)> memoState;
+        std::function<void(const UpdateState&)> updateState;
     };
 
     ControllerThread(TfrmMain::Options options, Callbacks callbacks);
     // Breaks off a transfer that is under way, then ends the thread.
-    ~ControllerThread();
+    ~ControllerThread() override;
     ControllerThread(const ControllerThread&) = delete;
     ControllerThread& operator=(const ControllerThread&) = delete;
 
@@ -42,6 +46,16 @@ public:
     // Queues the action; done (on the owner's thread) learns whether it succeeded. Exit
     // first breaks off a transfer under way, so that it does not wait for its end.
     void run(Action action, std::function<void(bool succeeded)> done = {});
+
+    // ProgramChecks: queues TfrmMain::ApplyMemoCheckSetting or ApplyUpdateCheckSetting,
+    // after the settings were saved with a changed check. (The controller's own
+    // initialisation applies both.)
+    void memoCheck() override;
+    void updateCheck() override;
+    // Queues any other work on the controller, such as the indicators' clicks
+    // (AcceptMemoVersion, RunUpdateCheck) or an accepted update's DownloadUpdate; it runs
+    // as an event handler does, its errors logged.
+    void onController(std::function<void(TfrmMain&)> task);
 
     // The last state the controller reported, and whether it is at work now.
     ControllerSnapshot snapshot() const;

@@ -2,8 +2,8 @@
 
 namespace vardex {
 
-// The operator memo check and the program update check, run at start and again when
-// the user changes whether they should run.
+// The operator memo check and the program update check, applied again when the user
+// changes whether they should run (the controller applies both at its start).
 class ProgramChecks {
 public:
     virtual ~ProgramChecks() = default;

@@ -109,10 +109,6 @@ void TrayApplication::start(bool hidden) {
         saveAndStart();
     }
     m_startHidden = false;
-    if (m_setup.checks) {
-        m_setup.checks->memoCheck();
-        m_setup.checks->updateCheck();
-    }
 }
 
 void TrayApplication::actOpen() {

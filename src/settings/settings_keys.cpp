@@ -69,6 +69,8 @@ constexpr std::array kKeys{
     KeyInfo{DatProvCert, K::RunTime, "check runs", "day of the last certificate check, yyyymmdd"},
     KeyInfo{JottingCurrVersion, K::RunTime, "", "version of the operator memo last seen"},
     KeyInfo{CaFile, K::Text, "system CA store only", "extra CA certificates for TLS, PEM file"},
+    KeyInfo{UpdateUrl, K::Text, "no update check",
+            "https base address of the update server (last_version.php, the package)"},
 };
 
 #undef VARDEX_SLOT_KEYS

@@ -50,6 +50,7 @@ inline constexpr std::string_view LastDate = "LASTDATE";
 inline constexpr std::string_view DatProvCert = "DATPROVCERT";
 inline constexpr std::string_view JottingCurrVersion = "JOTTINGCURRVERSION";
 inline constexpr std::string_view CaFile = "CAFILE";
+inline constexpr std::string_view UpdateUrl = "UPDATEURL";
 
 inline constexpr int kSlotCount = 3;
 

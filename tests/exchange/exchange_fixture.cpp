@@ -27,6 +27,9 @@ ExchangeTest::ExchangeTest() : clock(MakeLocal(2027, 1, 15, 12, 0, 0)), http(Sho
     settings.set(keys::SmtpPort, std::to_string(smtp.port()));
     settings.set(keys::FromMail, "vardex@operator.ru");
     settings.set(keys::Email, "noc@operator.ru");
+    // A controller started in a test asks for the memo only when the test wants it: it
+    // would go to the real service otherwise.
+    settings.set(keys::JottingCheck, "0");
     useCertificate(TestCerts().org256);
 }
 

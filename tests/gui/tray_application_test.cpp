@@ -42,7 +42,7 @@ std::string CompleteSettings(const std::string& folder, const std::string& seria
            "/reestr\r\nSTORAGEPERIOD1=0\r\n"
            "TIMEOUTZ=2\r\nFILELOG=" +
            folder + "/vardex.log\r\nSKZI_TYPE=1\r\nCERT_SN=" + serial +
-           "\r\nREQUERYCNT=5\r\nSTART_TYPE=1\r\n";
+           "\r\nREQUERYCNT=5\r\nSTART_TYPE=1\r\nJOTTINGCHECK=0\r\n";
 }
 
 // The desktop application over a folder of its own, with its message boxes recorded.
@@ -130,7 +130,7 @@ TEST_F(TrayApp, SaveAndStartHidesTheWindowCountsDownAndRunsTheSchedule) {
 }
 
 TEST_F(TrayApp, MissingValuesAreSavedNamedAndFocusedAndNothingStarts) {
-    dir.write("vardex.ini", "FILELOG=" + dir.file("vardex.log") + "\r\n");
+    dir.write("vardex.ini", "FILELOG=" + dir.file("vardex.log") + "\r\nJOTTINGCHECK=0\r\n");
     TrayApplication& tray = make();
     tray.start(false);
     tray.saveAndStart();

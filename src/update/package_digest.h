@@ -1,0 +1,31 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+namespace vardex {
+
+// SHA-256 of data that arrives in pieces.
+class Sha256Digest {
+public:
+    Sha256Digest();
+    ~Sha256Digest();
+    Sha256Digest(const Sha256Digest&) = delete;
+    Sha256Digest& operator=(const Sha256Digest&) = delete;
+
+    void add(std::string_view piece);
+    // 64 lower-case hexadecimal digits; the digest takes no more data afterwards.
+    std::string finishHex();
+
+private:
+    struct Context;
+    std::unique_ptr<Context> m_context;
+};
+
+// The published digest of a ".sha256" file: its first 64 characters after leading
+// blanks, hexadecimal digits in either case, returned in lower case (the rest of the
+// line, usually the file name, is not read). Throws std::runtime_error otherwise.
+std::string PublishedDigest(std::string_view text);
+
+}  // namespace vardex
