@@ -8,21 +8,28 @@
 #include "gui/about_box.h"
 #include "gui/app_icons.h"
 #include "gui/certificate_chooser.h"
+#include "gui/indicator.h"
 #include "gui/message_box.h"
 #include "gui/remote_assistance.h"
 #include "gui/request_export.h"
 #include "gui/settings_window.h"
+#include "gui/update_dialog.h"
 #include "gui/work_log_viewer.h"
 #include "log/work_log.h"
 #include "settings/autostart.h"
 #include "settings/settings_file.h"
 #include "settings/settings_keys.h"
+#include "update/memo_check.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDesktopServices>
 #include <QMenu>
+#include <QStandardPaths>
 #include <QSystemTrayIcon>
 #include <QThread>
 #include <QTimer>
+#include <QUrl>
 
 #include <exception>
 #include <mutex>
@@ -34,6 +41,16 @@ TrayApplication::TrayApplication(Setup setup) : m_setup(std::move(setup)) {
     messages.error = [this](const QString& text) { ShowErrorBox(m_window.get(), text); };
     messages.warning = [this](const QString& caption, const QString& text) {
         ShowWarningBox(m_window.get(), caption, text);
+    };
+    messages.information = [this](const QString& text) {
+        ShowInfoBox(m_window.get(), "Информация", text);
+    };
+    messages.offerUpdate = [this](const std::string& running, const std::string& latest) {
+        return AskToUpdate(m_window.get(), running, latest);
+    };
+    messages.open = [](const QString& target) {
+        QDesktopServices::openUrl(target.startsWith('/') ? QUrl::fromLocalFile(target)
+                                                         : QUrl(target));
     };
     onEnd = [] { QCoreApplication::exit(0); };
 
@@ -51,9 +68,12 @@ TrayApplication::TrayApplication(Setup setup) : m_setup(std::move(setup)) {
         messages.error(QString::fromStdString(message));
     };
     callbacks.exit = [this] { end(); };
+    callbacks.memoState = [this](const MemoState& state) { showMemoState(state); };
+    callbacks.updateState = [this](const UpdateState& state) { showUpdateState(state); };
     m_controller = std::make_unique<ControllerThread>(m_setup.controllerOptions, callbacks);
 
     buildTray();
+    buildIndicators();
     m_statusTimer = new QTimer(this);
     m_statusTimer->setInterval(1000);
     connect(m_statusTimer, &QTimer::timeout, this, &TrayApplication::refreshStatus);
@@ -91,6 +111,131 @@ void TrayApplication::buildTray() {
                     m_window->activateWindow();
                 }
             });
+}
+
+void TrayApplication::buildIndicators() {
+    m_memoIndicator = new Indicator(*m_window->memoButton(), m_window->memoButton()->icon(), this);
+    m_updateIndicator =
+        new Indicator(*m_window->updateButton(), m_window->updateButton()->icon(), this);
+    m_memoIndicator->onPicture = [this] { showTrayPicture(); };
+    m_updateIndicator->onPicture = [this] { showTrayPicture(); };
+    m_memoIndicator->show(Indicator::State::Off, kMemoOffHint);
+    m_updateIndicator->show(Indicator::State::Off, kUpdateOffHint);
+    connect(m_window->memoButton(), &QAbstractButton::clicked, this, &TrayApplication::memoClicked);
+    connect(m_window->updateButton(), &QAbstractButton::clicked, this,
+            &TrayApplication::updateClicked);
+}
+
+// While an indicator blinks, the tray icon blinks with it.
+void TrayApplication::showTrayPicture() {
+    const bool alert = m_memoIndicator->alertShown() || m_updateIndicator->alertShown();
+    m_tray->setIcon(alert ? WarningIcon() : NormalIcon());
+}
+
+void TrayApplication::showMemoState(const MemoState& state) {
+    switch (state.kind) {
+        case MemoState::Kind::Off:
+            m_memoIndicator->show(Indicator::State::Off, kMemoOffHint);
+            break;
+        case MemoState::Kind::Quiet:
+            m_memoIndicator->show(Indicator::State::Quiet, kMemoQuietHint);
+            break;
+        case MemoState::Kind::Alert:
+            m_memoIndicator->show(Indicator::State::Alert, kMemoAlertHint);
+            if (!m_window->isVisible()) {
+                actOpen();
+            }
+            break;
+    }
+    refreshStatus();
+}
+
+void TrayApplication::showUpdateState(const UpdateState& state) {
+    const QString message = QString::fromStdString(state.message);
+    switch (state.kind) {
+        case UpdateState::Kind::Off:
+            m_updateIndicator->show(Indicator::State::Off, kUpdateOffHint);
+            break;
+        case UpdateState::Kind::NotConfigured:
+            m_updateIndicator->show(Indicator::State::Off, message);
+            if (state.announceUpToDate) {
+                messages.warning("Внимание", message);
+            }
+            break;
+        case UpdateState::Kind::UpToDate:
+            m_updateIndicator->show(Indicator::State::Quiet, kUpToDateHint);
+            if (state.announceUpToDate) {
+                messages.information(kNoUpdateNeededText);
+            }
+            break;
+        case UpdateState::Kind::UpdateNeeded:
+            m_updateIndicator->show(Indicator::State::Alert, kUpdateNeededHint);
+            if (!m_window->isVisible()) {
+                actOpen();
+            }
+            if (messages.offerUpdate(state.runningVersion, state.latestVersion)) {
+                installUpdate();
+            }
+            break;
+        case UpdateState::Kind::Failed:
+            messages.warning("Внимание", QString(kUpdateFailedText) + "\r\n" + message);
+            break;
+    }
+    refreshStatus();
+}
+
+// The memo opens in the desktop's viewer, and the version the service announces now
+// counts as read.
+void TrayApplication::memoClicked() {
+    messages.open(QString::fromStdString(MemoDocumentAddress()));
+    m_controller->onController([](TfrmMain& controller) { controller.AcceptMemoVersion(); });
+}
+
+void TrayApplication::updateClicked() {
+    SettingsStore settings;
+    try {
+        LoadSettings(settings, m_setup.settingsPath);
+    } catch (const std::exception& e) {
+        messages.error(QString::fromStdString(e.what()));
+        return;
+    }
+    if (settings.get(keys::UpdateCheck) != "1" &&
+        !AskQuestion(m_window.get(), "Вопрос", "Проверить обновление программы?", "Проверить",
+                     "Нет")) {
+        return;
+    }
+    m_controller->onController(
+        [](TfrmMain& controller) { controller.RunUpdateCheck(true, false); });
+}
+
+// The package is fetched over verified https and kept only when its digest matches;
+// the desktop then opens it for installing, and the program ends to let it be replaced.
+void TrayApplication::installUpdate() {
+    const std::string folder =
+        QStandardPaths::writableLocation(QStandardPaths::DownloadLocation).toStdString();
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    m_controller->onController([this, folder](TfrmMain& controller) {
+        std::string path;
+        std::string error;
+        try {
+            path = controller.DownloadUpdate(folder);
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, path, error] {
+                QApplication::restoreOverrideCursor();
+                if (!error.empty()) {
+                    messages.warning("Внимание", QString(kUpdateFailedText) + "\r\n" +
+                                                     QString::fromStdString(error));
+                    return;
+                }
+                messages.open(QString::fromStdString(path));
+                end();
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void TrayApplication::start(bool hidden) {
@@ -164,8 +309,9 @@ void TrayApplication::refreshStatus() {
     }
     m_statusText = QString::fromStdString(StatusLineText(snapshot, Now()));
     m_window->setStatusText(m_statusText);
-    m_tray->setToolTip(
-        QString::fromStdString(TrayTipText(m_statusText.toStdString(), false, false)));
+    m_tray->setToolTip(QString::fromStdString(TrayTipText(
+        m_statusText.toStdString(), m_updateIndicator->state() == Indicator::State::Alert,
+        m_memoIndicator->state() == Indicator::State::Alert)));
 }
 
 void TrayApplication::saveAndStart() {
@@ -187,11 +333,11 @@ void TrayApplication::saveAndStart() {
                          QString::fromUtf8(kMissingValuesText));
         return;
     }
-    if (m_setup.checks && saved.memoCheckChanged) {
-        m_setup.checks->memoCheck();
+    if (saved.memoCheckChanged) {
+        m_controller->memoCheck();
     }
-    if (m_setup.checks && saved.updateCheckChanged) {
-        m_setup.checks->updateCheck();
+    if (saved.updateCheckChanged) {
+        m_controller->updateCheck();
     }
     m_busy = true;
     switchRunType(form.ComboBox2 == kRunAsService);

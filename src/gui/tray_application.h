@@ -1,8 +1,8 @@
 #pragma once
 
+#include "app/check_states.h"
 #include "app/controller_snapshot.h"
 #include "app/controller_thread.h"
-#include "app/program_checks.h"
 #include "app/service_manager.h"
 
 #include <QObject>
@@ -20,6 +20,7 @@ class QTimer;
 
 namespace vardex {
 
+class Indicator;
 class SettingsWindow;
 
 // The desktop application: the settings window, the tray icon with its menu and the
@@ -30,7 +31,6 @@ public:
         std::string settingsPath;
         std::string executablePath;
         ServiceManager* serviceManager = nullptr;  // null: the run type cannot be switched
-        ProgramChecks* checks = nullptr;           // null: there is nothing to check
         TfrmMain::Options controllerOptions;
         std::chrono::seconds startWait{10};  // the visible wait before the schedule starts
     };
@@ -38,6 +38,11 @@ public:
     struct Messages {
         std::function<void(const QString& text)> error;
         std::function<void(const QString& caption, const QString& text)> warning;
+        std::function<void(const QString& text)> information;
+        // The update dialog: true to download and install.
+        std::function<bool(const std::string& running, const std::string& latest)> offerUpdate;
+        // Opens an address or a file with the desktop's default handler.
+        std::function<void(const QString& target)> open;
     };
 
     explicit TrayApplication(Setup setup);
@@ -50,6 +55,9 @@ public:
     void actOpen();
     // The main button: save, check, set up the run type, wait, start the schedule.
     void saveAndStart();
+    // What the controller's memo and update checks found.
+    void showMemoState(const MemoState& state);
+    void showUpdateState(const UpdateState& state);
     // Another start of the program asked to see the window.
     void showWindow();
     // The window's close box or its cancel button: hides the window, and ends the
@@ -62,6 +70,8 @@ public:
     ControllerThread& controller() { return *m_controller; }
     // The text of the status line and the tray tip, refreshed every second.
     QString statusText() const { return m_statusText; }
+    Indicator& memoIndicator() { return *m_memoIndicator; }
+    Indicator& updateIndicator() { return *m_updateIndicator; }
     bool busy() const { return m_busy; }
 
     Messages messages;
@@ -70,6 +80,11 @@ public:
 
 private:
     void buildTray();
+    void buildIndicators();
+    void memoClicked();
+    void updateClicked();
+    void installUpdate();
+    void showTrayPicture();
     void refreshStatus();
     void showSnapshot(const ControllerSnapshot& snapshot);
     void switchRunType(bool runAsService);
@@ -91,6 +106,8 @@ private:
     QAction* m_stopAction = nullptr;
     QAction* m_exitAction = nullptr;
     QTimer* m_statusTimer = nullptr;
+    Indicator* m_memoIndicator = nullptr;
+    Indicator* m_updateIndicator = nullptr;
     std::unique_ptr<ControllerThread> m_controller;
 };
 

@@ -1,25 +1,18 @@
 #include "support/about_info.h"
 
-#include "common/text.h"
+#include "common/product.h"
+#include "common/program_version.h"
 
 namespace vardex {
-
-std::string ProgramVersionText() {
-    std::string version = VARDEX_VERSION;
-    while (Split(version, '.').size() < 4) {
-        version += ".0";
-    }
-    return version;
-}
 
 AboutInfo ReadAboutInfo() {
     AboutInfo info;
     info.versionLine =
-        "Версия программы: " + ProgramVersionText() + " от " + std::string(VARDEX_BUILD_DATE);
+        "Версия программы: " + RunningVersion() + " от " + std::string(VARDEX_BUILD_DATE);
     info.makerName = "Команда разработчиков Vardex";
     info.makerSite = "https://vardex.example";
-    info.supportPhone = "+7 (000) 000-00-00";
-    info.supportEmail = "support@vardex.example";
+    info.supportPhone = kSupportPhone;
+    info.supportEmail = kSupportEmail;
     info.salesEmail = "sales@vardex.example";
     info.links = {
         {"- сайт Роскомнадзора", "https://rkn.gov.ru"},

@@ -24,7 +24,4 @@ struct AboutInfo {
 
 AboutInfo ReadAboutInfo();
 
-// The program's version as four numbers, "0.1.0.0".
-std::string ProgramVersionText();
-
 }  // namespace vardex

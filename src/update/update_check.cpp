@@ -8,7 +8,7 @@
 #include "settings/settings_keys.h"
 #include "update/check_mail.h"
 #include "update/package_digest.h"
-#include "update/program_version.h"
+#include "common/program_version.h"
 #include "update/update_client.h"
 #include "update/update_location.h"
 

@@ -5,7 +5,7 @@
 #include "settings/settings_file.h"
 #include "settings/settings_keys.h"
 #include "support/fake_update_server.h"
-#include "update/program_version.h"
+#include "common/program_version.h"
 
 #include <gtest/gtest.h>
 

@@ -2,6 +2,7 @@
 
 #include "common/files.h"
 #include "gost_fixture.h"
+#include "gui/indicator.h"
 #include "gui/settings_window.h"
 #include "log/work_log.h"
 #include "recording_service_manager.h"
@@ -10,14 +11,17 @@
 #include "support/temp_dir.h"
 #include "widgets_test_app.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMenu>
+#include <QSystemTrayIcon>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 
@@ -70,6 +74,12 @@ protected:
         app->messages.warning = [this](const QString& caption, const QString& text) {
             warnings.push_back(caption + ": " + text);
         };
+        app->messages.information = [this](const QString& text) { infos.push_back(text); };
+        app->messages.offerUpdate = [this](const std::string& running, const std::string& latest) {
+            offers.push_back(running + " -> " + latest);
+            return false;
+        };
+        app->messages.open = [this](const QString& target) { opened.push_back(target); };
         app->onEnd = [this] { ended = true; };
         return *app;
     }
@@ -78,6 +88,15 @@ protected:
         SettingsStore store;
         LoadSettings(store, dir.file("vardex.ini"));
         return store;
+    }
+
+    // Lets the controller finish its start, whose checks report their states, and those
+    // reports arrive.
+    void settle(TrayApplication& tray) {
+        std::atomic<bool> reached{false};
+        tray.controller().onController([&](TfrmMain&) { reached = true; });
+        ASSERT_TRUE(RunEventsUntil([&] { return reached.load(); }));
+        RunEventsUntil([] { return false; }, 100ms);
     }
 
     QAction* menuItem(const QString& text) {
@@ -96,7 +115,12 @@ protected:
     std::unique_ptr<TrayApplication> app;
     std::vector<QString> errors;
     std::vector<QString> warnings;
+    std::vector<QString> infos;
+    std::vector<std::string> offers;
+    std::vector<QString> opened;
     bool ended = false;
+    // A click on the memo asks the service again: here it is refused at once.
+    test::ScopedEnv service{"VARDEX_SERVICE_HTTPS_HOST", "127.0.0.1:1"};
 };
 
 TEST_F(TrayApp, SaveAndStartHidesTheWindowCountsDownAndRunsTheSchedule) {
@@ -190,6 +214,62 @@ TEST_F(TrayApp, AHiddenStartSavesAndStartsWithoutShowingTheWindow) {
     ASSERT_TRUE(RunEventsUntil([&] { return tray.statusText().startsWith("Время до запроса"); }));
     EXPECT_FALSE(tray.window().isVisible());
     EXPECT_TRUE(errors.empty());
+}
+
+TEST_F(TrayApp, ANewMemoBlinksBringsTheWindowUpAndIsReadOnAClick) {
+    TrayApplication& tray = make();
+    tray.start(true);
+    settle(tray);
+    ASSERT_FALSE(tray.window().isVisible());
+    EXPECT_EQ(tray.memoIndicator().state(), Indicator::State::Off);
+
+    tray.showMemoState({MemoState::Kind::Alert, "2.0", "1.0"});
+    EXPECT_TRUE(tray.window().isVisible());
+    EXPECT_EQ(tray.window().memoButton()->toolTip().toStdString(), kMemoAlertHint);
+    EXPECT_TRUE(tray.trayIcon().toolTip().endsWith(
+        "Обнаружены обновления: памятка оператору.\r\nОткройте окно настройки программы!"))
+        << tray.trayIcon().toolTip().toStdString();
+    ASSERT_TRUE(RunEventsUntil([&] { return tray.memoIndicator().alertShown(); }, 2s));
+    ASSERT_TRUE(RunEventsUntil([&] { return !tray.memoIndicator().alertShown(); }, 5s));
+
+    tray.window().memoButton()->click();
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].toStdString(),
+              "http://vigruzki.rkn.gov.ru/docs/description_for_operators_actual.pdf");
+    tray.showMemoState({MemoState::Kind::Quiet, "2.0", "2.0"});
+    EXPECT_EQ(tray.window().memoButton()->toolTip().toStdString(), kMemoQuietHint);
+    EXPECT_FALSE(tray.trayIcon().toolTip().contains("Обнаружены обновления"));
+}
+
+TEST_F(TrayApp, UpdateStatesShowTheirBoxesAndOfferTheUpdate) {
+    TrayApplication& tray = make();
+    tray.start(false);
+    settle(tray);
+    UpdateState state;
+    state.kind = UpdateState::Kind::UpdateNeeded;
+    state.runningVersion = "0.1.0.0";
+    state.latestVersion = "0.2.0.0";
+    tray.showUpdateState(state);
+    EXPECT_EQ(offers, std::vector<std::string>{"0.1.0.0 -> 0.2.0.0"});
+    EXPECT_EQ(tray.updateIndicator().state(), Indicator::State::Alert);
+    EXPECT_TRUE(tray.trayIcon().toolTip().contains("Обнаружены обновления: программа."));
+
+    state.kind = UpdateState::Kind::UpToDate;
+    tray.showUpdateState(state);
+    EXPECT_TRUE(infos.empty()) << "a daily check says nothing when all is well";
+    state.announceUpToDate = true;
+    tray.showUpdateState(state);
+    ASSERT_EQ(infos.size(), 1u);
+    EXPECT_EQ(infos[0].toStdString(), kNoUpdateNeededText);
+    EXPECT_EQ(tray.updateIndicator().state(), Indicator::State::Quiet);
+
+    state.kind = UpdateState::Kind::Failed;
+    state.message = "NOT_FOUND";
+    tray.showUpdateState(state);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].toStdString(),
+              "Внимание: Не удалось проверить наличие обновлений.\r\nNOT_FOUND");
+    EXPECT_EQ(tray.updateIndicator().state(), Indicator::State::Quiet) << "left as it was";
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include "exchange_fixture.h"
 #include "settings/settings_keys.h"
 #include "support/fake_update_server.h"
-#include "update/program_version.h"
+#include "common/program_version.h"
 #include "update/update_location.h"
 
 #include <gmock/gmock.h>

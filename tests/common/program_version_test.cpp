@@ -1,4 +1,4 @@
-#include "update/program_version.h"
+#include "common/program_version.h"
 
 #include <gtest/gtest.h>
 
