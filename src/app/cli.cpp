@@ -40,6 +40,7 @@ constexpr Command kCommands[] = {
      "[--machine]"},
     {"export-request", RunExportRequestCommand, "export-request FILE [--force]"},
     {"fetch", RunFetchCommand, "fetch [--slot N] [--poll-interval СЕКУНДЫ]"},
+    {"show-dump", RunShowDumpCommand, "show-dump АРХИВ [--xlsx ФАЙЛ.xlsx] [--csv ФАЙЛ.csv]"},
 };
 
 void PrintUsage(std::ostream& out) {

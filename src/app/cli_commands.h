@@ -11,5 +11,6 @@ int RunTestCommand(const CommandArgs& args, Console& console);
 int RunCertCommand(const CommandArgs& args, Console& console);
 int RunExportRequestCommand(const CommandArgs& args, Console& console);
 int RunFetchCommand(const CommandArgs& args, Console& console);
+int RunShowDumpCommand(const CommandArgs& args, Console& console);
 
 }  // namespace vardex
