@@ -1,5 +1,6 @@
 #include "registry/dump_reader.h"
 
+#include "registry/entry_counter.h"
 #include "registry/xml_cp1251.h"
 
 #include <expat.h>
@@ -7,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 namespace vardex {
 namespace {
@@ -49,8 +51,9 @@ void ClearEntry(DumpEntry& entry) {
     }
 }
 
-// One pass over a document: the header always, the entries when a visitor is given,
-// otherwise only their number.
+// One pass over a document with expat: the header and every entry to the visitor, or,
+// without a visitor, the header alone, the parsing ending at the document element's
+// start tag.
 class DumpPass {
 public:
     explicit DumpPass(DumpVisitor* visitor) : m_visitor(visitor) {
@@ -65,8 +68,8 @@ public:
         XML_SetParamEntityParsing(p, XML_PARAM_ENTITY_PARSING_NEVER);
     }
 
-    // False when the visitor or stopRequested ended the reading.
-    bool run(const DumpSource& source, const std::function<bool()>& stopRequested = {}) {
+    // False when the visitor ended the reading.
+    bool run(const DumpSource& source) {
         XML_Parser p = m_parser.get();
         for (;;) {
             void* buffer = XML_GetBuffer(p, int(kBlockSize));
@@ -74,29 +77,47 @@ public:
                 fail(XML_ErrorString(XML_GetErrorCode(p)));
             }
             const size_t n = source(static_cast<char*>(buffer), kBlockSize);
-            if (XML_ParseBuffer(p, int(n), n == 0) == XML_STATUS_ERROR) {
-                if (m_ended) {
-                    return false;
-                }
-                if (!m_refusal.empty()) {
-                    fail(m_refusal);
-                }
-                fail(std::string(XML_ErrorString(XML_GetErrorCode(p))) + ", строка " +
-                     std::to_string(XML_GetCurrentLineNumber(p)) + ", позиция " +
-                     std::to_string(XML_GetCurrentColumnNumber(p)));
+            if (!check(XML_ParseBuffer(p, int(n), n == 0))) {
+                return false;
             }
             if (n == 0) {
                 return true;
             }
-            if (stopRequested && stopRequested()) {
-                return false;
-            }
         }
     }
 
-    const DumpSummary& summary() const { return m_summary; }
+    // Feeds the header parser until it has the header; the last piece is empty.
+    void feedHeader(std::string_view piece) {
+        if (!m_ended) {
+            check(XML_Parse(m_parser.get(), piece.data(), int(piece.size()), piece.empty()));
+        }
+    }
+
+    const DumpHeader& header() const { return m_header; }
 
 private:
+    // False when the parsing was ended on purpose; throws DumpError for a fault.
+    bool check(XML_Status status) {
+        if (status != XML_STATUS_ERROR) {
+            return true;
+        }
+        if (m_ended) {
+            return false;
+        }
+        if (!m_refusal.empty()) {
+            fail(m_refusal);
+        }
+        XML_Parser p = m_parser.get();
+        fail(std::string(XML_ErrorString(XML_GetErrorCode(p))) + ", строка " +
+             std::to_string(XML_GetCurrentLineNumber(p)) + ", позиция " +
+             std::to_string(XML_GetCurrentColumnNumber(p)));
+    }
+
+    void end(bool stop) {
+        m_ended = stop;
+        XML_StopParser(m_parser.get(), XML_FALSE);
+    }
+
     [[noreturn]] static void fail(const std::string& reason) {
         throw DumpError("Файл dump.xml поврежден: " + reason);
     }
@@ -111,7 +132,7 @@ private:
     static void onDoctype(void* self, const XML_Char*, const XML_Char*, const XML_Char*, int) {
         auto* pass = static_cast<DumpPass*>(self);
         pass->m_refusal = "в нем объявлен тип документа";
-        XML_StopParser(pass->m_parser.get(), XML_FALSE);
+        pass->end(false);
     }
 
     void start(const XML_Char* name, const XML_Char** attributes) {
@@ -121,12 +142,9 @@ private:
         } else if (m_depth == kEntryDepth) {
             m_inEntry = std::strcmp(name, "content") == 0;
             if (m_inEntry) {
-                ++m_summary.entries;
-                if (m_visitor) {
-                    startEntry(attributes);
-                }
+                startEntry(attributes);
             }
-        } else if (m_depth == kItemDepth && m_inEntry && m_visitor) {
+        } else if (m_depth == kItemDepth && m_inEntry) {
             startItem(name, attributes);
         }
     }
@@ -136,9 +154,8 @@ private:
             m_item = nullptr;
         } else if (m_depth == kEntryDepth && m_inEntry) {
             m_inEntry = false;
-            if (m_visitor && !m_visitor->entry(m_entry)) {
-                m_ended = true;
-                XML_StopParser(m_parser.get(), XML_FALSE);
+            if (!m_visitor->entry(m_entry)) {
+                end(true);
             }
         }
         --m_depth;
@@ -153,13 +170,15 @@ private:
     void readHeader(const XML_Char** attributes) {
         ForEachAttribute(attributes, [&](std::string_view name, const char* value) {
             if (name == "formatVersion") {
-                m_summary.header.formatVersion = value;
+                m_header.formatVersion = value;
             } else if (name == "updateTime") {
-                m_summary.header.updateTime = value;
+                m_header.updateTime = value;
             }
         });
         if (m_visitor) {
-            m_visitor->header(m_summary.header);
+            m_visitor->header(m_header);
+        } else {
+            end(true);
         }
     }
 
@@ -230,7 +249,7 @@ private:
 
     std::unique_ptr<XML_ParserStruct, ParserFree> m_parser{XML_ParserCreate(nullptr)};
     DumpVisitor* m_visitor;
-    DumpSummary m_summary;
+    DumpHeader m_header;
     DumpEntry m_entry;
     DumpItem* m_item = nullptr;
     int m_depth = 0;
@@ -249,11 +268,24 @@ bool ReadDump(const DumpSource& source, DumpVisitor& visitor) {
 
 std::optional<DumpSummary> SummarizeDump(const DumpSource& source,
                                          const std::function<bool()>& stopRequested) {
-    DumpPass pass(nullptr);
-    if (!pass.run(source, stopRequested)) {
-        return std::nullopt;
+    // The header needs a parser; the count needs only the markup, which a scan finds
+    // several times faster.
+    DumpPass header(nullptr);
+    EntryCounter counter;
+    std::vector<char> buffer(kBlockSize);
+    for (;;) {
+        const size_t n = source(buffer.data(), buffer.size());
+        const std::string_view piece(buffer.data(), n);
+        header.feedHeader(piece);
+        counter.feed(piece);
+        if (n == 0) {
+            break;
+        }
+        if (stopRequested && stopRequested()) {
+            return std::nullopt;
+        }
     }
-    return pass.summary();
+    return DumpSummary{header.header(), counter.entries()};
 }
 
 }  // namespace vardex

@@ -1,6 +1,7 @@
 #include "registry/registry_archive.h"
 
 #include "common/files.h"
+#include "registry/prefetch_source.h"
 
 #include <memory>
 
@@ -46,7 +47,7 @@ DumpSource RegistryArchive::dumpSource() const {
         throw DumpError("Не удалось распаковать dump.xml из архива \"" + m_path +
                         "\": " + zip_strerror(m_archive.get()));
     }
-    return [file, path = m_path](char* buffer, size_t capacity) -> size_t {
+    return PrefetchSource([file, path = m_path](char* buffer, size_t capacity) -> size_t {
         const zip_int64_t n = zip_fread(file.get(), buffer, capacity);
         if (n >= 0) {
             return size_t(n);
@@ -57,7 +58,7 @@ DumpSource RegistryArchive::dumpSource() const {
         }
         throw DumpError("Не удалось распаковать dump.xml из архива \"" + path +
                         "\": " + zip_file_strerror(file.get()));
-    };
+    });
 }
 
 bool RegistryArchive::readDump(DumpVisitor& visitor) const {

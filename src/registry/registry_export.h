@@ -36,7 +36,7 @@ std::string RegistryQuestion(std::uint64_t entries);
 
 // Every callback may be left empty. They run on the calling thread.
 struct RegistryExportCallbacks {
-    // After the counting, every 100 entries, at the last one and at the end.
+    // Before and after the counting, every 100 entries, at the last one and at the end.
     std::function<void(const RegistryProgress&)> progress;
     // Asked before any file is started, for the full layout only, with the question's
     // text; false ends the export with nothing written. Empty: go on.
@@ -57,9 +57,9 @@ struct RegistryExportResult {
 // The sheet's title: "Реестр от " and the update time.
 std::string RegistryTitle(const DumpHeader& header);
 
-// Reads the archive's dump.xml twice, streaming: once to count the entries (the question
-// and the progress need the number), once to write every entry as a row of the layout
-// its formatVersion selects. An archive without dump.xml gives an empty table of the
+// Streams the archive's dump.xml and writes every entry as a row of the layout its
+// formatVersion selects. With a question or a progress callback the entries are counted
+// first, in a quicker pass of their own. An archive without dump.xml gives an empty table of the
 // short layout. A file appears at its path only when it is complete. Throws DumpError
 // (missing file, no archive, malformed document) and ExportError (a file cannot be
 // written), with Russian messages.

@@ -94,22 +94,31 @@ TEST(DumpReader, HandsOverTheHeaderThenEveryEntryWithItsValues) {
     }
 }
 
-TEST(DumpReader, CountsOnlyTheContentChildrenOfTheDocumentElement) {
-    const std::string dump =
-        DumpXml("formatVersion=\"2.2\" updateTime=\"u\"",
-                "<content id=\"1\"/><other><content id=\"no\"/></other>\n"
-                "<content id=\"2\"><content id=\"inner\"/></content><!-- <content id=\"c\"/> -->"
-                "<content id=\"3\"><url><![CDATA[<content id=\"cdata\">]]></url></content>");
-    const auto summary = SummarizeDump(StringSource(dump));
-    ASSERT_TRUE(summary);
-    EXPECT_EQ(summary->entries, 3u);
-    EXPECT_EQ(summary->header.formatVersion, "2.2");
-    EXPECT_EQ(summary->header.updateTime, "u");
-
-    Recorder recorder;
-    ReadDump(StringSource(dump), recorder);
-    ASSERT_EQ(recorder.entries.size(), 3u);
-    EXPECT_EQ(recorder.entries[2].id, "3");
+// The count scans the markup without a parser; it must agree with the parser's entries
+// whatever the markup holds and wherever the pieces are cut.
+TEST(DumpReader, CountsTheSameEntriesAsTheParserFinds) {
+    const std::string bodies[] = {
+        kTwoEntries,
+        "<content id=\"1\"/><other><content id=\"no\"/></other>\n"
+        "<content id=\"2\"><content id=\"inner\"/></content><!-- <content id=\"c\"/> -->"
+        "<content id=\"3\"><url><![CDATA[<content id=\"cdata\"> ]]]></url></content>",
+        "<?pi <content/> ?><content a='>' b=\"/>\" ></content><contents/><conten/>"
+        "<content\n/><!----><![CDATA[]]><content\tid=\"x\"><!-- - ></content -->"
+        "</content>",
+        "",
+    };
+    for (const std::string& body : bodies) {
+        const std::string dump = DumpXml("formatVersion=\"2.2\" updateTime=\"u\"", body);
+        Recorder recorder;
+        ReadDump(StringSource(dump), recorder);
+        for (const size_t piece : {size_t(1), size_t(7), size_t(1) << 20}) {
+            const auto summary = SummarizeDump(StringSource(dump, piece));
+            ASSERT_TRUE(summary);
+            EXPECT_EQ(summary->entries, recorder.entries.size()) << piece << " " << body;
+            EXPECT_EQ(summary->header.formatVersion, "2.2");
+            EXPECT_EQ(summary->header.updateTime, "u");
+        }
+    }
 }
 
 TEST(DumpReader, ReadsAWindows1251DocumentIntoUtf8) {
@@ -125,16 +134,19 @@ TEST(DumpReader, ReadsAWindows1251DocumentIntoUtf8) {
 }
 
 TEST(DumpReader, RefusesTypeDeclarationsAndMalformedDocuments) {
+    // The count reads only the header with the parser, so it sees faults before the
+    // document element's start tag only.
     const struct {
         std::string dump;
         std::string reason;
+        bool beforeTheEntries;
     } cases[] = {
         {"<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\">]>\n"
          "<r><content id=\"&a;&a;&a;\"/></r>",
-         "объявлен тип документа"},
-        {DumpXml("updateTime=\"1\"", "<content id=\"1\"><url>x</content>"), "строка 3"},
-        {"<?xml version=\"1.0\" encoding=\"KOI8-R\"?><r/>", "поврежден"},
-        {"", "поврежден"},
+         "объявлен тип документа", true},
+        {DumpXml("updateTime=\"1\"", "<content id=\"1\"><url>x</content>"), "строка 3", false},
+        {"<?xml version=\"1.0\" encoding=\"KOI8-R\"?><r/>", "поврежден", true},
+        {"", "поврежден", true},
     };
     for (const auto& c : cases) {
         Recorder recorder;
@@ -145,7 +157,9 @@ TEST(DumpReader, RefusesTypeDeclarationsAndMalformedDocuments) {
             EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
             EXPECT_NE(std::string(e.what()).find("dump.xml"), std::string::npos) << e.what();
         }
-        EXPECT_THROW(SummarizeDump(StringSource(c.dump)), DumpError) << c.dump;
+        if (c.beforeTheEntries) {
+            EXPECT_THROW(SummarizeDump(StringSource(c.dump)), DumpError) << c.dump;
+        }
     }
 }
 
