@@ -7,13 +7,13 @@ packages=(
     # build
     build-essential cmake pkg-config
     # libraries
-    libssl-dev openssl libengine-gost-openssl libcurl4-openssl-dev libzip-dev libexpat1-dev
+    libssl-dev openssl libengine-gost-openssl libcurl4-openssl-dev libzip-dev libexpat1-dev libxlsxwriter-dev
     qt6-base-dev libsystemd-dev
     # the desktop application: Qt's own texts in Russian, a font to draw with
     qt6-translations-l10n fonts-dejavu-core
     # tests
     libgtest-dev libgmock-dev libbenchmark-dev python3 python3-aiosmtpd python3-pyftpdlib
-    tinyproxy
+    tinyproxy python3-openpyxl
     # screenshots of the windows (scripts/screenshots.sh)
     xvfb xauth
 )

@@ -138,6 +138,55 @@ void WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t
     }
 }
 
+PendingFile::PendingFile(std::string path, mode_t mode) : m_path(std::move(path)) {
+    std::string temp = FolderOf(m_path) + "/." + FileNameOf(m_path) + ".XXXXXX";
+    std::vector<char> pattern(temp.begin(), temp.end());
+    pattern.push_back('\0');
+    m_fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    if (m_fd < 0) {
+        ThrowFileError("Не удалось создать файл", m_path, errno);
+    }
+    m_tempPath.assign(pattern.data());
+    if (::fchmod(m_fd, mode) != 0) {
+        const int error = errno;
+        ::close(m_fd);
+        ::unlink(m_tempPath.c_str());
+        ThrowFileError("Не удалось создать файл", m_path, error);
+    }
+}
+
+PendingFile::~PendingFile() {
+    if (m_fd >= 0) {
+        ::close(m_fd);
+    }
+    if (!m_committed) {
+        ::unlink(m_tempPath.c_str());
+    }
+}
+
+void PendingFile::write(std::string_view bytes) {
+    if (!WriteAll(m_fd, bytes)) {
+        ThrowFileError("Не удалось записать файл", m_path, errno);
+    }
+}
+
+void PendingFile::commit() {
+    // Another writer (a library writing by path) may have replaced the file under the
+    // temporary name: what is flushed is what lies there now.
+    FileDescriptor current(::open(m_tempPath.c_str(), O_RDONLY | O_CLOEXEC));
+    if (current.get() < 0 || ::fsync(current.get()) != 0) {
+        ThrowFileError("Не удалось записать файл", m_path, errno);
+    }
+    if (::rename(m_tempPath.c_str(), m_path.c_str()) != 0) {
+        ThrowFileError("Не удалось записать файл", m_path, errno);
+    }
+    m_committed = true;
+    FileDescriptor folder(::open(FolderOf(m_path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.get() >= 0) {
+        ::fsync(folder.get());
+    }
+}
+
 void WriteFileData(std::string_view bytes, const std::string& path, bool overwrite) {
     struct stat st {};
     if (!overwrite && ::stat(path.c_str(), &st) == 0) {

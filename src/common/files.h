@@ -30,6 +30,31 @@ std::string ReadRegularFile(const std::string& path, std::uint64_t maxBytes);
 // The old file stays whole when anything fails. Throws FileError.
 void WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t mode = 0644);
 
+// A file written under a hidden temporary name in the folder of its path, which it
+// gets only from commit(), once it is on disk; until then an older file of that name
+// stays as it was. A file never committed is removed.
+class PendingFile {
+public:
+    // Creates the temporary file. Throws FileError.
+    explicit PendingFile(std::string path, mode_t mode = 0644);
+    ~PendingFile();
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+
+    const std::string& path() const { return m_path; }
+    const std::string& tempPath() const { return m_tempPath; }
+    // Appends to the temporary file. Throws FileError.
+    void write(std::string_view bytes);
+    // Flushes it to disk and renames it to the path. Throws FileError.
+    void commit();
+
+private:
+    std::string m_path;
+    std::string m_tempPath;
+    int m_fd = -1;
+    bool m_committed = false;
+};
+
 // Writes the file when it does not exist or when overwrite is set; an existing file
 // with overwrite clear is left alone, silently. Throws FileError.
 void WriteFileData(std::string_view bytes, const std::string& path, bool overwrite);

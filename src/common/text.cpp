@@ -171,13 +171,11 @@ size_t Utf8Length(std::string_view text) {
     return count;
 }
 
-std::string_view Utf8Prefix(std::string_view text, size_t maxChars) {
-    if (text.size() <= maxChars) {
-        return text;  // never more characters than bytes
-    }
-    size_t count = 0;
+std::string_view Utf8Prefix(std::string_view text, size_t count) {
+    size_t characters = 0;
     for (size_t i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && count++ == maxChars) {
+        const bool startsCharacter = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+        if (startsCharacter && characters++ == count) {
             return text.substr(0, i);
         }
     }

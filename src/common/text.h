@@ -31,7 +31,7 @@ std::vector<std::string> Split(std::string_view text, char separator);
 
 // Number of characters (code points) of a UTF-8 text.
 size_t Utf8Length(std::string_view text);
-// The first maxChars characters of a UTF-8 text; the whole text when it is shorter.
-std::string_view Utf8Prefix(std::string_view text, size_t maxChars);
+// The first `count` characters of a UTF-8 text (all of it when it is shorter).
+std::string_view Utf8Prefix(std::string_view text, size_t count);
 
 }  // namespace vardex

@@ -54,7 +54,8 @@ RowControls BuildRow(int row, QGridLayout* grid, QWidget* parent) {
     c.chooseFolder->setIcon(style->standardIcon(QStyle::SP_DirOpenIcon));
     c.showSheet = MakeToolButton(Numbered("btnReestrView", row), "", parent);
     c.showSheet->setIcon(style->standardIcon(QStyle::SP_FileDialogContentsView));
-    MarkAsLaterStage(c.showSheet, "Визуализировать реестр в MS Excel");
+    c.showSheet->setToolTip("Визуализировать реестр в MS Excel");
+    c.showSheet->setAccessibleName(c.showSheet->toolTip());
 
     c.storageDays = new OptionalSpinBox(0, kStorageDaysMax, " дн.", parent);
     c.storageDays->setObjectName(Numbered("EditStoragePeriod", row));
@@ -90,7 +91,7 @@ QWidget* BuildRequestRows(SettingsControls& controls, QWidget* parent) {
 
     auto* saveRequest = new QPushButton("Сохранить файл запроса и электронной подписи", group);
     saveRequest->setObjectName("btnSaveReq");
-    MarkAsLaterStage(saveRequest, saveRequest->text());
+    saveRequest->setToolTip(saveRequest->text());
     controls.saveRequest = saveRequest;
 
     auto* layout = new QVBoxLayout(group);
@@ -106,7 +107,8 @@ QWidget* BuildLogFileRow(SettingsControls& controls, QWidget* parent) {
     controls.chooseLogFile->setIcon(row->style()->standardIcon(QStyle::SP_DialogOpenButton));
     controls.openLog = MakeToolButton("btnLogOpen", "", row);
     controls.openLog->setIcon(row->style()->standardIcon(QStyle::SP_FileDialogDetailedView));
-    MarkAsLaterStage(controls.openLog, "Открыть протокол работы");
+    controls.openLog->setToolTip("Открыть протокол работы");
+    controls.openLog->setAccessibleName(controls.openLog->toolTip());
 
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -55,6 +55,12 @@ signals:
     // The window's close box or "О&тменить". The window stays open: hiding it, or
     // ending the program, is the application's decision.
     void closeRequested();
+    // btnSaveReq: the request and its signature for submission by hand.
+    void exportRequestRequested();
+    // A row's spreadsheet button, once an archive was chosen in the row's folder.
+    void registryArchiveChosen(const QString& path);
+    // The log field's open button.
+    void workLogRequested();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -79,6 +85,7 @@ private:
     void clearRowAsked(int row);
     void chooseFolder(int row);
     void chooseLogFile();
+    void chooseRegistryArchive(int row);
     void chooseCertificateSerial();
     void runTypeChosen(int index);
 

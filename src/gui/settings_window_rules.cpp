@@ -4,6 +4,7 @@
 #include "gui/optional_spin_box.h"
 #include "gui/qt_text.h"
 #include "gui/settings_window.h"
+#include "schedule/archive_retention.h"
 #include "settings/form_rules.h"
 
 #include <QCheckBox>
@@ -43,6 +44,9 @@ void SettingsWindow::connectRules() {
     });
     connect(c.ComboBox2, &QComboBox::activated, this, &SettingsWindow::runTypeChosen);
     connect(c.chooseLogFile, &QToolButton::clicked, this, &SettingsWindow::chooseLogFile);
+    connect(c.openLog, &QToolButton::clicked, this, &SettingsWindow::workLogRequested);
+    connect(c.saveRequest, &QAbstractButton::clicked, this,
+            &SettingsWindow::exportRequestRequested);
     connect(c.chooseCertificate, &QToolButton::clicked, this,
             &SettingsWindow::chooseCertificateSerial);
 }
@@ -60,6 +64,7 @@ void SettingsWindow::connectRow(int row) {
         connect(edit, &QLineEdit::textEdited, this, [this, edit] { fieldEdited(edit); });
     }
     connect(c.chooseFolder, &QToolButton::clicked, this, [this, row] { chooseFolder(row); });
+    connect(c.showSheet, &QToolButton::clicked, this, [this, row] { chooseRegistryArchive(row); });
     connect(c.clear, &QToolButton::clicked, this, [this, row] { clearRowAsked(row); });
 }
 
@@ -113,6 +118,20 @@ void SettingsWindow::chooseLogFile() {
     }
     m_controls.Edit3->setText(dialog.selectedFiles().constFirst());
     fieldEdited(m_controls.Edit3);
+}
+
+void SettingsWindow::chooseRegistryArchive(int row) {
+    const QString folder = m_controls.rows[std::size_t(row - 1)].folder->text();
+    QFileDialog dialog(this, "Открыть реестр", folder, "Архивные файлы с реестром (r_*.zip)");
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    const std::string newest = FindNewestArchive(folder.toStdString());
+    if (!newest.empty()) {
+        dialog.selectFile(QString::fromStdString(newest));
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return;
+    }
+    emit registryArchiveChosen(dialog.selectedFiles().constFirst());
 }
 
 void SettingsWindow::chooseCertificateSerial() {

@@ -8,6 +8,7 @@
 #include "gui/app_icons.h"
 #include "gui/certificate_chooser.h"
 #include "gui/message_box.h"
+#include "gui/request_export.h"
 #include "gui/settings_window.h"
 #include "log/work_log.h"
 #include "settings/autostart.h"

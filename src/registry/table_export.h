@@ -36,11 +36,14 @@ public:
 
 // An .xlsx workbook: on each sheet the title in A1, the column titles in row 2 (frozen,
 // with the columns' widths) and the rows below. The first sheet carries the defined
-// names ZAG (the title cell) and TELO (the rows). Rows beyond what a sheet holds go on
-// to further sheets with the same title and column titles, so nothing is cut. Throws
-// ExportError when the file cannot be started.
+// names ZAG (the title cell) and TELO (the rows). Rows beyond what a sheet holds
+// (rowsPerSheet counts the two top rows too) go on to further sheets with the same
+// title and column titles, so nothing is cut. Throws ExportError when the file cannot
+// be started.
+inline constexpr std::uint32_t kRowsPerXlsxSheet = 1'048'576;
 std::unique_ptr<TableExport> CreateXlsxExport(const std::string& path, const std::string& title,
-                                              std::vector<ExportColumn> columns);
+                                              std::vector<ExportColumn> columns,
+                                              std::uint32_t rowsPerSheet = kRowsPerXlsxSheet);
 
 // A CSV file as spreadsheets on Russian desktops open it: UTF-8 with a byte-order mark,
 // ";" between fields, fields quoted when they hold ";", quotes or line breaks, CR LF, the

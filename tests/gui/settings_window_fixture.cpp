@@ -9,8 +9,12 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
+
+#include <functional>
+#include <memory>
 
 namespace vardex::test {
 
@@ -41,16 +45,25 @@ std::string SettingsWindowTest::savedFile(const SettingsStore& loaded) {
     return ReadFileData(path);
 }
 
-void AnswerNextMessageBox(const QString& button, QString* seen) {
-    seen->clear();
+namespace {
+
+// Answers the next boxes in turn, telling `seen` each box's text before its answer.
+void AnswerBoxes(const QStringList& buttons, std::function<void(const QString&)> seen) {
     auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, button, seen] {
+    auto answered = std::make_shared<QPointer<QMessageBox>>();
+    auto count = std::make_shared<int>(0);
+    QObject::connect(poll, &QTimer::timeout, [poll, buttons, seen, answered, count] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (!box) {
+        // A box already answered may still be on its way out.
+        if (!box || box == *answered) {
             return;
         }
-        *seen = box->text();
-        poll->deleteLater();
+        *answered = box;
+        seen(box->text());
+        const QString button = buttons.at((*count)++);
+        if (*count == buttons.size()) {
+            poll->deleteLater();
+        }
         for (QAbstractButton* candidate : box->buttons()) {
             if (candidate->text() == button) {
                 candidate->click();
@@ -60,6 +73,18 @@ void AnswerNextMessageBox(const QString& button, QString* seen) {
         box->done(QDialog::Rejected);
     });
     poll->start(10);
+}
+
+}  // namespace
+
+void AnswerNextMessageBox(const QString& button, QString* seen) {
+    seen->clear();
+    AnswerBoxes({button}, [seen](const QString& text) { *seen = text; });
+}
+
+void AnswerMessageBoxes(const QStringList& buttons, QStringList* seen) {
+    seen->clear();
+    AnswerBoxes(buttons, [seen](const QString& text) { seen->append(text); });
 }
 
 }  // namespace vardex::test

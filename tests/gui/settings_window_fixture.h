@@ -5,6 +5,7 @@
 #include "support/temp_dir.h"
 
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -47,5 +48,7 @@ protected:
 // Answers the next modal message box with the button of that caption (or closes it when
 // it has no such button) and puts its text into `seen`.
 void AnswerNextMessageBox(const QString& button, QString* seen);
+// Answers the next message boxes in turn, one button a box; their texts go into `seen`.
+void AnswerMessageBoxes(const QStringList& buttons, QStringList* seen);
 
 }  // namespace vardex::test
