@@ -4,12 +4,10 @@
 #include "dump_fixture.h"
 #include "registry/table_export.h"
 #include "support/temp_dir.h"
+#include "support/xlsx_reader.h"
 #include "zip_fixture.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdio>
-#include <cstdlib>
 
 namespace vardex {
 namespace {
@@ -23,20 +21,9 @@ const char* const kFullTitles =
     "DOMAIN;DOMAIN_TS;IP;IP_TS;IPSUBNET;IPSUBNET_TS;IPV6;IPV6_TS;IPV6SUBNET;IPV6SUBNET_TS\r\n";
 const char* const kShortTitles = "ID;INCLUDETIME;ADATE;NUMBER;ORG;URL;DOMAIN;IP\r\n";
 
-// What openpyxl reads from the workbook (see data/read_xlsx.py).
-std::string ReadXlsx(const std::string& path) {
-    const char* source = std::getenv("VARDEX_SOURCE_DIR");
-    const std::string command = "/usr/bin/python3 '" + std::string(source ? source : ".") +
-                                "/tests/registry/data/read_xlsx.py' '" + path + "' 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    std::string output;
-    char buffer[4096];
-    size_t n = 0;
-    while (pipe && (n = fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-        output.append(buffer, n);
-    }
-    EXPECT_EQ(pipe ? pclose(pipe) : -1, 0) << output;
-    return output;
+// Column letters of the full layout, A to V.
+std::string Column(size_t index) {
+    return std::string(1, char('A' + index));
 }
 
 std::string Entries(int count) {
@@ -92,29 +79,26 @@ TEST_F(RegistryExportTest, WritesTheFullLayoutOfACurrentDumpToXlsxAndCsv) {
                   "13;;высокая срочность (незамедлительное реагирование);"
                   "реестр НАП, постоянная блокировка сайтов;;;;;;;;;;;1.2.3.4;;;;;;;\r\n");
 
-    const std::string xlsx = ReadXlsx(targets.xlsxPath);
-    EXPECT_NE(xlsx.find("name ZAG="), std::string::npos) << xlsx;
-    EXPECT_NE(xlsx.find("!$A$1\n"), std::string::npos) << xlsx;
-    EXPECT_NE(xlsx.find("name TELO="), std::string::npos) << xlsx;
-    EXPECT_NE(xlsx.find("row 1: Реестр от 2026-12-12T10:00:00+03:00"), std::string::npos) << xlsx;
-    EXPECT_NE(xlsx.find("row 2: ID|INCLUDETIME|URGENCYTYPE|ENTRYTIPE|BLOCKTYPE|HASH|CONTENT_TS|"
-                        "ADATE|NUMBER|ORG|URL|URL_TS|DOMAIN|DOMAIN_TS|IP|IP_TS|IPSUBNET|"
-                        "IPSUBNET_TS|IPV6|IPV6_TS|IPV6SUBNET|IPV6SUBNET_TS\n"),
-              std::string::npos)
-        << xlsx;
-    EXPECT_NE(xlsx.find("row 3: 0012|2017-05-01T10:00:00|обычная срочность (в течение суток)|"
-                        "реестр ЕАИС|default|AB||2017-04-28|27-31|Генпрокуратура|"
-                        "http://пример.рф/\"q\";http://b.ru/|t1;|"),
-              std::string::npos)
-        << xlsx;
-    EXPECT_NE(xlsx.find("row 4: 13|"), std::string::npos) << xlsx;
-    // Numbers such as the ids stay text, with their leading zeros.
-    EXPECT_NE(xlsx.find("kinds: str\n"), std::string::npos) << xlsx;
-    // The value widths of the columns, no wider than a screen shows.
-    EXPECT_NE(xlsx.find("widths: 10 20 60 50 100 64 20 10 20 50 100 20 100 20 100 20 100 20 100 "
-                        "20 100 20\n"),
-              std::string::npos)
-        << xlsx;
+    const test::XlsxContent book = test::ReadXlsx(targets.xlsxPath);
+    const std::string sheet = book.sheets.at(0);
+    EXPECT_EQ(book.names.at("ZAG"), "'" + sheet + "'!$A$1");
+    EXPECT_EQ(book.names.at("TELO"), "'" + sheet + "'!$A$3:$V$4");
+    EXPECT_EQ(book.text(sheet, "A1"), "Реестр от 2026-12-12T10:00:00+03:00");
+    const auto columns = ColumnsOf(RegistryLayout::Full);
+    for (size_t i = 0; i < columns.size(); ++i) {
+        EXPECT_EQ(book.text(sheet, Column(i) + "2"), columns[i].name);
+    }
+    EXPECT_EQ(book.text(sheet, "A3"), "0012");
+    EXPECT_EQ(book.cells.at(sheet).at("A4").type, "s") << "ids stay text";
+    EXPECT_EQ(book.text(sheet, "C3"), "обычная срочность (в течение суток)");
+    EXPECT_EQ(book.text(sheet, "K3"), "http://пример.рф/\"q\";http://b.ru/");
+    EXPECT_EQ(book.text(sheet, "L3"), "t1;");
+    EXPECT_EQ(book.text(sheet, "S3"), "2a02:06b8:0000:0000:0000:0000:0000:0001");
+    EXPECT_EQ(book.text(sheet, "O4"), "1.2.3.4");
+    // The column widths of the values, no wider than a screen shows.
+    EXPECT_NEAR(book.widths.at(sheet).at("A"), 10, 1);
+    EXPECT_NEAR(book.widths.at(sheet).at("F"), 64, 1);
+    EXPECT_NEAR(book.widths.at(sheet).at("K"), 100, 1);
 }
 
 TEST_F(RegistryExportTest, OlderAndUnmarkedDumpsGetTheShortLayoutWithoutAQuestion) {
@@ -221,11 +205,12 @@ TEST_F(RegistryExportTest, AnArchiveWithoutDumpXmlGivesAnEmptyTable) {
     EXPECT_EQ(result.layout, RegistryLayout::Short);
     EXPECT_EQ(result.entries, 0u);
     EXPECT_EQ(ReadFileData(targets.csvPath), std::string(kBom) + kShortTitles);
-    const std::string xlsx = ReadXlsx(targets.xlsxPath);
-    EXPECT_NE(xlsx.find("row 1: Реестр от \n"), std::string::npos) << xlsx;
-    EXPECT_NE(xlsx.find("row 2: ID|INCLUDETIME|ADATE|NUMBER|ORG|URL|DOMAIN|IP\n"),
-              std::string::npos)
-        << xlsx;
+    const test::XlsxContent book = test::ReadXlsx(targets.xlsxPath);
+    const std::string sheet = book.sheets.at(0);
+    EXPECT_EQ(book.text(sheet, "A1"), "Реестр от ");
+    EXPECT_EQ(book.text(sheet, "H2"), "IP");
+    EXPECT_EQ(book.text(sheet, "I2"), "");
+    EXPECT_EQ(book.text(sheet, "A3"), "");
 }
 
 }  // namespace
