@@ -75,6 +75,8 @@ public:
     explicit ProgressLine(std::ostream& out) : m_out(out), m_enabled(::isatty(STDOUT_FILENO)) {}
     ~ProgressLine() { close(); }
 
+    bool enabled() const { return m_enabled; }
+
     void show(const RegistryProgress& progress) {
         if (!m_enabled) {
             return;
@@ -127,7 +129,10 @@ int Export(const ShowDumpArgs& args, Console& console) {
     StopSignals signals;
     ProgressLine progress(console.out);
     RegistryExportCallbacks callbacks;
-    callbacks.progress = [&](const RegistryProgress& p) { progress.show(p); };
+    // Off a terminal nobody sees the progress, and the entries need no counting.
+    if (progress.enabled()) {
+        callbacks.progress = [&](const RegistryProgress& p) { progress.show(p); };
+    }
     callbacks.stopRequested = [] { return StopRequested(); };
     const RegistryExportResult result =
         ExportRegistryArchive(args.archive, args.targets, callbacks);
