@@ -15,6 +15,8 @@ namespace {
 
 // Large blocks keep the per-call overhead of expat and of the source low.
 constexpr size_t kBlockSize = 256 * 1024;
+// How much of the start is read before the declared encoding is looked at.
+constexpr size_t kDeclarationWindow = 256;
 // Bounds on what one entry may make the reader keep. A column is at most 2000
 // characters wide, so values beyond these limits can never reach a cell.
 constexpr size_t kItemTextLimit = 64 * 1024;
@@ -56,7 +58,9 @@ void ClearEntry(DumpEntry& entry) {
 // start tag.
 class DumpPass {
 public:
-    explicit DumpPass(DumpVisitor* visitor) : m_visitor(visitor) {
+    // With an encoding given, the parser reads the document in it whatever it declares.
+    explicit DumpPass(DumpVisitor* visitor, const char* encoding = nullptr)
+        : m_parser(XML_ParserCreate(encoding)), m_visitor(visitor) {
         XML_Parser p = m_parser.get();
         XML_SetUserData(p, this);
         XML_SetElementHandler(p, &DumpPass::onStart, &DumpPass::onEnd);
@@ -68,21 +72,30 @@ public:
         XML_SetParamEntityParsing(p, XML_PARAM_ENTITY_PARSING_NEVER);
     }
 
-    // False when the visitor ended the reading.
-    bool run(const DumpSource& source) {
+    // Parses the block, already read, and the rest of the source; with `fromCp1251` each
+    // block is converted to UTF-8 on the way. False when the visitor ended the reading.
+    bool run(const DumpSource& source, std::vector<char>& block, size_t filled, bool fromCp1251) {
         XML_Parser p = m_parser.get();
         for (;;) {
-            void* buffer = XML_GetBuffer(p, int(kBlockSize));
-            if (!buffer) {
-                fail(XML_ErrorString(XML_GetErrorCode(p)));
+            XML_Status status;
+            if (fromCp1251) {
+                void* buffer = XML_GetBuffer(p, int(filled * kMaxUtf8PerCp1251));
+                if (!buffer) {
+                    fail(XML_ErrorString(XML_GetErrorCode(p)));
+                }
+                const size_t converted =
+                    Cp1251ToUtf8Into({block.data(), filled}, static_cast<char*>(buffer));
+                status = XML_ParseBuffer(p, int(converted), filled == 0);
+            } else {
+                status = XML_Parse(p, block.data(), int(filled), filled == 0);
             }
-            const size_t n = source(static_cast<char*>(buffer), kBlockSize);
-            if (!check(XML_ParseBuffer(p, int(n), n == 0))) {
+            if (!check(status)) {
                 return false;
             }
-            if (n == 0) {
+            if (filled == 0) {
                 return true;
             }
+            filled = source(block.data(), block.size());
         }
     }
 
@@ -247,7 +260,7 @@ private:
         });
     }
 
-    std::unique_ptr<XML_ParserStruct, ParserFree> m_parser{XML_ParserCreate(nullptr)};
+    std::unique_ptr<XML_ParserStruct, ParserFree> m_parser;
     DumpVisitor* m_visitor;
     DumpHeader m_header;
     DumpEntry m_entry;
@@ -262,8 +275,21 @@ private:
 }  // namespace
 
 bool ReadDump(const DumpSource& source, DumpVisitor& visitor) {
-    DumpPass pass(&visitor);
-    return pass.run(source);
+    // expat reads a Windows-1251 document through a table of its own at a good part of
+    // the speed it reads UTF-8 with, so such a document is converted on the way in. The
+    // declaration lies at the very start.
+    std::vector<char> block(kBlockSize);
+    size_t filled = 0;
+    while (filled < kDeclarationWindow) {
+        const size_t n = source(block.data() + filled, block.size() - filled);
+        if (n == 0) {
+            break;
+        }
+        filled += n;
+    }
+    const bool fromCp1251 = DeclaresCp1251({block.data(), filled});
+    DumpPass pass(&visitor, fromCp1251 ? "UTF-8" : nullptr);
+    return pass.run(source, block, filled, fromCp1251);
 }
 
 std::optional<DumpSummary> SummarizeDump(const DumpSource& source,
