@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# End-to-end benchmark of the registry spreadsheet: a made-up registry of ENTRIES entries
-# (default 500000) is written by `vardex show-dump` as an .xlsx and as a CSV; for
+# End-to-end benchmark of the registry spreadsheet: a made-up registry of about DUMP_MB
+# megabytes of dump.xml (default 300, some 700,000 entries; the same archive as
+# receive_archive.sh uses) is written by `vardex show-dump` as an .xlsx and as a CSV; for
 # comparison, `xmllint --stream --noout` reads the same dump.xml unpacked into a file.
 # Each run reports its wall time and its peak resident memory.
 # Usage: show_dump.sh BENCH_BINARY_DIR VARDEX_BINARY
@@ -8,15 +9,16 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=$1
 vardex=$2
-entries=${ENTRIES:-500000}
+dump_mb=${DUMP_MB:-300}
 data="$bin/data"
 mkdir -p "$data"
-archive="$data/registry-${entries}-entries.zip"
+archive="$data/registry-${dump_mb}MB.zip"
 if [ ! -f "$archive" ]; then
     echo "making $archive ..."
     /usr/bin/python3 "$root/tests/fakes/make_registry_archive.py" --out "$archive" \
-        --entries "$entries"
+        --dump-size $((dump_mb * 1000 * 1000))
 fi
+entries=$("$vardex" show-dump "$archive" | sed -n 's/^Записей: //p')
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -16,7 +16,7 @@ struct Result {
     std::string err;
 };
 
-Result Run(const CommandArgs& args) {
+Result RunShowDump(const CommandArgs& args) {
     std::istringstream in;
     std::ostringstream out;
     std::ostringstream err;
@@ -29,14 +29,14 @@ TEST(CliShowDump, PrintsTheSummaryOrWritesTheTables) {
     const std::string archive = dir.file("R_20261212100000.zip");
     test::MakeRegistryArchive(archive, 120);
 
-    const Result summary = Run({"show-dump", archive});
+    const Result summary = RunShowDump({"show-dump", archive});
     EXPECT_EQ(summary.exitCode, kExitOk) << summary.err;
     EXPECT_EQ(summary.out,
               "Формат: 2.4\nВремя обновления: 2026-12-12T10:00:00+03:00\nЗаписей: 120\n");
 
     const std::string xlsx = dir.file("r.xlsx");
     const std::string csv = dir.file("r.csv");
-    const Result written = Run({"show-dump", archive, "--csv", csv, "--xlsx", xlsx});
+    const Result written = RunShowDump({"show-dump", archive, "--csv", csv, "--xlsx", xlsx});
     EXPECT_EQ(written.exitCode, kExitOk) << written.err;
     EXPECT_EQ(written.out,
               "Таблица записана: " + xlsx + "\nТаблица записана: " + csv + "\nЗаписей: 120\n");
@@ -48,10 +48,10 @@ TEST(CliShowDump, PrintsTheSummaryOrWritesTheTables) {
 TEST(CliShowDump, FailsWithOneLineOrShowsTheUsage) {
     test::TempDir dir;
     const std::string missing = dir.file("R_1.zip");
-    const Result failed = Run({"show-dump", missing, "--csv", dir.file("r.csv")});
+    const Result failed = RunShowDump({"show-dump", missing, "--csv", dir.file("r.csv")});
     EXPECT_EQ(failed.exitCode, kExitFailure);
     EXPECT_EQ(failed.err, "Ошибка: Файл \"" + missing + "\" не найден\n");
-    EXPECT_EQ(Run({"show-dump", dir.write("a.zip", "text")}).exitCode, kExitFailure);
+    EXPECT_EQ(RunShowDump({"show-dump", dir.write("a.zip", "text")}).exitCode, kExitFailure);
     EXPECT_TRUE(test::NamesInFolder(dir.path()) == std::vector<std::string>{"a.zip"});
 
     for (const CommandArgs& args : std::vector<CommandArgs>{
@@ -61,7 +61,7 @@ TEST(CliShowDump, FailsWithOneLineOrShowsTheUsage) {
              {"show-dump", "a.zip", "b.zip"},
              {"show-dump", "a.zip", "--pdf", "x.pdf"},
          }) {
-        const Result usage = Run(args);
+        const Result usage = RunShowDump(args);
         EXPECT_EQ(usage.exitCode, kExitUsage) << args.size();
         EXPECT_NE(usage.err.find("vardex show-dump АРХИВ"), std::string::npos) << usage.err;
     }
