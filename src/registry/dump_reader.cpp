@@ -78,16 +78,18 @@ public:
         XML_Parser p = m_parser.get();
         for (;;) {
             XML_Status status;
-            if (fromCp1251) {
+            if (filled == 0) {
+                status = XML_Parse(p, nullptr, 0, XML_TRUE);
+            } else if (fromCp1251) {
                 void* buffer = XML_GetBuffer(p, int(filled * kMaxUtf8PerCp1251));
                 if (!buffer) {
                     fail(XML_ErrorString(XML_GetErrorCode(p)));
                 }
                 const size_t converted =
                     Cp1251ToUtf8Into({block.data(), filled}, static_cast<char*>(buffer));
-                status = XML_ParseBuffer(p, int(converted), filled == 0);
+                status = XML_ParseBuffer(p, int(converted), XML_FALSE);
             } else {
-                status = XML_Parse(p, block.data(), int(filled), filled == 0);
+                status = XML_Parse(p, block.data(), int(filled), XML_FALSE);
             }
             if (!check(status)) {
                 return false;
