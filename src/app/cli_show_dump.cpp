@@ -69,7 +69,7 @@ private:
 };
 
 // "Выгрузка реестра в буфер: 12300 из 500000 (2%)" on one terminal line, rewritten at
-// most four times a second.
+// most four times a second and at every change of stage.
 class ProgressLine {
 public:
     explicit ProgressLine(std::ostream& out) : m_out(out), m_enabled(::isatty(STDOUT_FILENO)) {}
@@ -82,20 +82,21 @@ public:
             return;
         }
         const auto now = std::chrono::steady_clock::now();
-        if (now - m_shown < std::chrono::milliseconds(250) && progress.position != 1) {
+        if (now - m_shown < std::chrono::milliseconds(250) && progress.stage == m_stage) {
             return;
         }
         m_shown = now;
-        // The filling is the first half of the work; the entries are its positions.
-        const std::uint64_t entries = progress.maximum / 2;
+        m_stage = progress.stage;
         char text[160];
-        if (progress.maximum == 0 || progress.position > entries) {
-            std::snprintf(text, sizeof text, "\r%s...%20s", progress.stage.c_str(), "");
-        } else {
+        if (progress.stage == kRegistryFillingStage && progress.maximum > 0) {
+            // The entries are the first half of the positions, the saving the second.
+            const std::uint64_t entries = progress.maximum / 2;
             std::snprintf(text, sizeof text, "\r%s: %llu из %llu (%llu%%)  ",
                           progress.stage.c_str(), (unsigned long long)progress.position,
                           (unsigned long long)entries,
                           (unsigned long long)(progress.position * 100 / entries));
+        } else {
+            std::snprintf(text, sizeof text, "\r%s...%30s", progress.stage.c_str(), "");
         }
         m_out << text << std::flush;
         m_open = true;
@@ -113,6 +114,7 @@ private:
     bool m_enabled;
     bool m_open = false;
     std::chrono::steady_clock::time_point m_shown{};
+    std::string m_stage;
 };
 
 int PrintSummary(const std::string& path, Console& console) {
