@@ -98,8 +98,8 @@ TEST(Text, Utf8PrefixCutsWholeCharacters) {
         size_t maxChars;
         std::string_view expected;
     } cases[] = {
-        {"Реестр", 3, "Рее"},  {"Реестр", 6, "Реестр"}, {"Реестр", 7, "Реестр"},
-        {"abc", 0, ""},        {"aЖb", 2, "aЖ"},        {"", 5, ""},
+        {"Реестр", 3, "Рее"}, {"Реестр", 6, "Реестр"}, {"Реестр", 7, "Реестр"},
+        {"abc", 0, ""},       {"aЖb", 2, "aЖ"},        {"", 5, ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Utf8Prefix(c.text, c.maxChars), c.expected) << c.text << " " << c.maxChars;
