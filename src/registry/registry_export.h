@@ -41,7 +41,8 @@ struct RegistryExportCallbacks {
     // Asked before any file is started, for the full layout only, with the question's
     // text; false ends the export with nothing written. Empty: go on.
     std::function<bool(std::uint64_t entries, const std::string& question)> confirm;
-    // Polled at every entry; true ends the export with nothing written.
+    // Polled at every entry (and every block while counting); true ends the export with
+    // nothing written.
     std::function<bool()> stopRequested;
 };
 
@@ -59,10 +60,10 @@ std::string RegistryTitle(const DumpHeader& header);
 
 // Streams the archive's dump.xml and writes every entry as a row of the layout its
 // formatVersion selects. With a question or a progress callback the entries are counted
-// first, in a quicker pass of their own. An archive without dump.xml gives an empty table of the
-// short layout. A file appears at its path only when it is complete. Throws DumpError
-// (missing file, no archive, malformed document) and ExportError (a file cannot be
-// written), with Russian messages.
+// first, in a quicker pass of their own. An archive without dump.xml gives an empty
+// table of the short layout. A file appears at its path only when it is complete.
+// Throws DumpError (missing file, no archive, malformed document) and ExportError (a
+// file cannot be written), with Russian messages.
 RegistryExportResult ExportRegistryArchive(const std::string& archivePath,
                                            const RegistryExportTargets& targets,
                                            const RegistryExportCallbacks& callbacks);
