@@ -23,13 +23,13 @@ enum class Field {
     Stamps,
 };
 
-struct ColumnSpec {
+struct ColumnDefinition {
     RegistryColumn column;
     Field field;
     DumpList list = kUrls;  // for Values and Stamps
 };
 
-constexpr ColumnSpec kFullColumns[] = {
+constexpr ColumnDefinition kFullColumns[] = {
     {{"ID", 10}, Field::Id},
     {{"INCLUDETIME", 20}, Field::IncludeTime},
     {{"URGENCYTYPE", 60}, Field::Urgency},
@@ -55,7 +55,7 @@ constexpr ColumnSpec kFullColumns[] = {
     {{"IPV6SUBNET_TS", 20}, Field::Stamps, kIpv6Subnets},
 };
 
-constexpr ColumnSpec kShortColumns[] = {
+constexpr ColumnDefinition kShortColumns[] = {
     {{"ID", 10}, Field::Id},
     {{"INCLUDETIME", 20}, Field::IncludeTime},
     {{"ADATE", 10}, Field::DecisionDate},
@@ -66,7 +66,7 @@ constexpr ColumnSpec kShortColumns[] = {
     {{"IP", 100}, Field::Values, kIps},
 };
 
-std::span<const ColumnSpec> SpecsOf(RegistryLayout layout) {
+std::span<const ColumnDefinition> DefinitionsOf(RegistryLayout layout) {
     if (layout == RegistryLayout::Full) {
         return kFullColumns;
     }
@@ -95,8 +95,8 @@ void JoinStamps(const std::vector<DumpItem>& items, std::string& cell) {
     }
 }
 
-void Fill(const ColumnSpec& spec, const DumpEntry& entry, std::string& cell) {
-    switch (spec.field) {
+void Fill(const ColumnDefinition& definition, const DumpEntry& entry, std::string& cell) {
+    switch (definition.field) {
         case Field::Id:
             cell = entry.id;
             break;
@@ -128,10 +128,10 @@ void Fill(const ColumnSpec& spec, const DumpEntry& entry, std::string& cell) {
             cell = entry.decisionOrg;
             break;
         case Field::Values:
-            JoinValues(entry.lists[spec.list], cell);
+            JoinValues(entry.lists[definition.list], cell);
             break;
         case Field::Stamps:
-            JoinStamps(entry.lists[spec.list], cell);
+            JoinStamps(entry.lists[definition.list], cell);
             break;
     }
 }
@@ -151,8 +151,8 @@ RegistryLayout LayoutOf(std::string_view formatVersion) {
 
 std::vector<RegistryColumn> ColumnsOf(RegistryLayout layout) {
     std::vector<RegistryColumn> columns;
-    for (const ColumnSpec& spec : SpecsOf(layout)) {
-        columns.push_back(spec.column);
+    for (const ColumnDefinition& definition : DefinitionsOf(layout)) {
+        columns.push_back(definition.column);
     }
     return columns;
 }
@@ -180,13 +180,13 @@ std::string_view EntryTypeText(std::string_view entryType) {
 }
 
 void FillRow(RegistryLayout layout, const DumpEntry& entry, std::vector<std::string>& cells) {
-    const std::span<const ColumnSpec> specs = SpecsOf(layout);
-    cells.resize(specs.size());
-    for (size_t i = 0; i < specs.size(); ++i) {
+    const std::span<const ColumnDefinition> definitions = DefinitionsOf(layout);
+    cells.resize(definitions.size());
+    for (size_t i = 0; i < definitions.size(); ++i) {
         std::string& cell = cells[i];
         cell.clear();
-        Fill(specs[i], entry, cell);
-        cell.resize(Utf8Prefix(cell, specs[i].column.width).size());
+        Fill(definitions[i], entry, cell);
+        cell.resize(Utf8Prefix(cell, definitions[i].column.width).size());
     }
 }
 
