@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds an optimised tree with the benchmarks and runs them: the micro-benchmarks
-# (arguments go to Google Benchmark), then the end-to-end receipt of a registry archive.
+# (arguments go to Google Benchmark), then the end-to-end receipt of a registry archive
+# and the registry spreadsheet of a large archive.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
@@ -8,3 +9,4 @@ root=$(cd "$(dirname "$0")/.." && pwd)
     -DVARDEX_BUILD_TESTS=OFF
 "$root/build-bench/bench/vardex_bench" "$@"
 "$root/bench/receive_archive.sh" "$root/build-bench/bench"
+"$root/bench/show_dump.sh" "$root/build-bench/bench" "$root/build-bench/vardex"

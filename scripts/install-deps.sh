@@ -14,6 +14,8 @@ packages=(
     # tests
     libgtest-dev libgmock-dev libbenchmark-dev python3 python3-aiosmtpd python3-pyftpdlib
     tinyproxy python3-openpyxl
+    # the benchmarks' reference parser (bench/show_dump.sh)
+    libxml2-utils
     # screenshots of the windows (scripts/screenshots.sh)
     xvfb xauth
 )

@@ -13,5 +13,6 @@ int RunExportRequestCommand(const CommandArgs& args, Console& console);
 int RunFetchCommand(const CommandArgs& args, Console& console);
 int RunMemoCommand(const CommandArgs& args, Console& console);
 int RunUpdateCheckCommand(const CommandArgs& args, Console& console);
+int RunShowDumpCommand(const CommandArgs& args, Console& console);
 
 }  // namespace vardex

@@ -172,6 +172,9 @@ size_t Utf8Length(std::string_view text) {
 }
 
 std::string_view Utf8Prefix(std::string_view text, size_t count) {
+    if (text.size() <= count) {
+        return text;  // a character takes at least one byte
+    }
     size_t characters = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         const bool startsCharacter = (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;

@@ -1,7 +1,7 @@
 #include "exchange/soap_response.h"
 
-#include "common/cp1251.h"
 #include "exchange/service_error.h"
+#include "registry/xml_cp1251.h"
 
 #include <expat.h>
 
@@ -21,37 +21,6 @@ std::string Normalized(std::string text) {
     std::replace_if(
         text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n' || c == '\t'; }, ' ');
     return text;
-}
-
-// Windows-1251 for expat, which knows only UTF-8, UTF-16 and Latin-1 by itself.
-int OnUnknownEncoding(void*, const XML_Char* name, XML_Encoding* info) {
-    const std::string_view encoding(name);
-    std::string upper(encoding);
-    std::transform(upper.begin(), upper.end(), upper.begin(),
-                   [](char c) { return char(std::toupper(static_cast<unsigned char>(c))); });
-    if (upper != "WINDOWS-1251" && upper != "CP1251") {
-        return XML_STATUS_ERROR;
-    }
-    for (int byte = 0; byte < 256; ++byte) {
-        if (byte < 0x80) {
-            info->map[byte] = byte;
-            continue;
-        }
-        const std::string utf8 = Cp1251ToUtf8(std::string(1, char(byte)));
-        // Decode the one character back to its code point.
-        const auto* u = reinterpret_cast<const unsigned char*>(utf8.data());
-        int codePoint = 0xFFFD;  // a byte Windows-1251 leaves undefined
-        if (utf8.size() == 2) {
-            codePoint = (u[0] & 0x1F) << 6 | (u[1] & 0x3F);
-        } else if (utf8.size() == 3) {
-            codePoint = (u[0] & 0x0F) << 12 | (u[1] & 0x3F) << 6 | (u[2] & 0x3F);
-        }
-        info->map[byte] = codePoint;
-    }
-    info->data = nullptr;
-    info->convert = nullptr;
-    info->release = nullptr;
-    return XML_STATUS_OK;
 }
 
 }  // namespace
@@ -80,7 +49,7 @@ SoapResponseReader::SoapResponseReader(std::vector<std::string> valuePaths)
     XML_SetCharacterDataHandler(p, &SoapResponseReader::onText);
     XML_SetStartDoctypeDeclHandler(p, &SoapResponseReader::onDoctype);
     XML_SetEntityDeclHandler(p, &SoapResponseReader::onEntity);
-    XML_SetUnknownEncodingHandler(p, &OnUnknownEncoding, nullptr);
+    XML_SetUnknownEncodingHandler(p, &Cp1251EncodingHandler, nullptr);
     XML_SetParamEntityParsing(p, XML_PARAM_ENTITY_PARSING_NEVER);
 }
 

@@ -92,5 +92,19 @@ TEST(Text, CaseInsensitiveComparisonsAndSplitting) {
     EXPECT_EQ(Utf8Length("Реестр"), 6u);
 }
 
+TEST(Text, Utf8PrefixCutsWholeCharacters) {
+    const struct {
+        std::string_view text;
+        size_t maxChars;
+        std::string_view expected;
+    } cases[] = {
+        {"Реестр", 3, "Рее"}, {"Реестр", 6, "Реестр"}, {"Реестр", 7, "Реестр"},
+        {"abc", 0, ""},       {"aЖb", 2, "aЖ"},        {"", 5, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Utf8Prefix(c.text, c.maxChars), c.expected) << c.text << " " << c.maxChars;
+    }
+}
+
 }  // namespace
 }  // namespace vardex

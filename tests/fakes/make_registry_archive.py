@@ -29,6 +29,7 @@ WORDS = ("example", "casino", "pharma", "bet", "news", "shop", "video", "forum",
          "proxy", "загрузки", "магазин", "новости", "пример")
 ZONES = ("ru", "com", "net", "org", "info", "рф", "su", "xyz")
 BLOCK_TYPES = ("default", "default", "default", "domain", "domain-mask", "ip")
+ENTRY_TYPES = ("1", "1", "1", "1", "2", "3", "4", "5", "6")
 
 
 def header(update_time, urgent_time):
@@ -78,24 +79,36 @@ class EntryMaker:
             rng.randrange(12, 26), rng.randrange(1, 13), rng.randrange(1, 29),
             rng.choice(NUMBERS), rng.choice(ORGS))
 
+    def stamp(self):
+        """The ts attribute that newer entries and their values carry, or nothing."""
+        rng = self.rng
+        if rng.random() < 0.6:
+            return ""
+        return ' ts="20%02d-%02d-%02dT%02d:%02d:%02d+03:00"' % (
+            rng.randrange(18, 27), rng.randrange(1, 13), rng.randrange(1, 29),
+            rng.randrange(24), rng.randrange(60), rng.randrange(60))
+
     def targets(self, block_type):
         rng = self.rng
         lines = []
         domain = self.domain()
         if block_type == "default":
             for _ in range(rng.randrange(1, 4)):
-                lines.append("<url><![CDATA[%s]]></url>" % self.url(domain))
+                lines.append("<url%s><![CDATA[%s]]></url>" % (self.stamp(), self.url(domain)))
         if block_type in ("default", "domain"):
-            lines.append("<domain><![CDATA[%s]]></domain>" % domain)
+            lines.append("<domain%s><![CDATA[%s]]></domain>" % (self.stamp(), domain))
         if block_type == "domain-mask":
-            lines.append("<domain><![CDATA[*.%s]]></domain>" % domain)
+            lines.append("<domain%s><![CDATA[*.%s]]></domain>" % (self.stamp(), domain))
         for _ in range(rng.randrange(0 if block_type != "ip" else 1, 4)):
-            lines.append("<ip>%s</ip>" % self.ipv4())
+            lines.append("<ip%s>%s</ip>" % (self.stamp(), self.ipv4()))
         if block_type == "ip" and rng.random() < 0.5:
-            lines.append("<ipSubnet>%s.0/%d</ipSubnet>" % (self.ipv4().rsplit(".", 1)[0],
-                                                          rng.choice((22, 23, 24))))
+            lines.append("<ipSubnet%s>%s.0/%d</ipSubnet>" % (
+                self.stamp(), self.ipv4().rsplit(".", 1)[0], rng.choice((22, 23, 24))))
         if rng.random() < 0.15:
-            lines.append("<ipv6>%s</ipv6>" % self.ipv6())
+            lines.append("<ipv6%s>%s</ipv6>" % (self.stamp(), self.ipv6()))
+        if block_type == "ip" and rng.random() < 0.1:
+            lines.append("<ipv6Subnet%s>%s/%d</ipv6Subnet>" % (
+                self.stamp(), self.ipv6().rsplit(":", 4)[0] + "::", rng.choice((32, 48, 64))))
         return lines
 
     def entry(self):
@@ -105,11 +118,14 @@ class EntryMaker:
         include = "20%02d-%02d-%02dT%02d:%02d:%02d" % (
             rng.randrange(12, 27), rng.randrange(1, 13), rng.randrange(1, 29),
             rng.randrange(24), rng.randrange(60), rng.randrange(60))
+        entry_type = rng.choice(ENTRY_TYPES)
+        urgency = ' urgencyType="1"' if rng.random() < 0.05 else ""
+        stamp = self.stamp()
         body = [self.decision()] + self.targets(block_type)
         digest = hashlib.md5(("%d|%s" % (self.next_id, "".join(body))).encode()).hexdigest()
-        return ('<content id="%d" includeTime="%s" entryType="1" blockType="%s" hash="%s">\n'
-                '%s\n</content>\n' % (self.next_id, include, block_type, digest.upper(),
-                                      "\n".join(body)))
+        return ('<content id="%d" includeTime="%s"%s entryType="%s" blockType="%s" hash="%s"%s>'
+                '\n%s\n</content>\n' % (self.next_id, include, urgency, entry_type, block_type,
+                                        digest.upper(), stamp, "\n".join(body)))
 
 
 def zip_entry(name, compression, compresslevel):

@@ -1,0 +1,174 @@
+#include "app/cli_commands.h"
+#include "app/stop_request.h"
+#include "registry/registry_archive.h"
+#include "registry/registry_export.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <optional>
+#include <ostream>
+
+namespace vardex {
+namespace {
+
+constexpr const char* kUsage =
+    "Использование: vardex show-dump АРХИВ [--xlsx ФАЙЛ.xlsx] [--csv ФАЙЛ.csv]";
+
+struct ShowDumpArgs {
+    std::string archive;
+    RegistryExportTargets targets;
+};
+
+std::optional<ShowDumpArgs> ParseShowDumpArgs(const CommandArgs& args) {
+    ShowDumpArgs parsed;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& word = args[i];
+        if (word == "--xlsx" || word == "--csv") {
+            std::string& target =
+                word == "--xlsx" ? parsed.targets.xlsxPath : parsed.targets.csvPath;
+            if (i + 1 >= args.size() || args[i + 1].empty() || !target.empty()) {
+                return std::nullopt;
+            }
+            target = args[++i];
+        } else if (parsed.archive.empty() && !word.empty() && !word.starts_with("--")) {
+            parsed.archive = word;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (parsed.archive.empty()) {
+        return std::nullopt;
+    }
+    return parsed;
+}
+
+// Ctrl+C and SIGTERM end the export between two entries, so that no half-written file
+// and no temporary file stays behind.
+class StopSignals {
+public:
+    StopSignals() {
+        struct sigaction action = {};
+        action.sa_handler = &NoteControlSignal;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &m_savedInterrupt);
+        sigaction(SIGTERM, &action, &m_savedTerminate);
+    }
+    ~StopSignals() {
+        sigaction(SIGINT, &m_savedInterrupt, nullptr);
+        sigaction(SIGTERM, &m_savedTerminate, nullptr);
+    }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+
+private:
+    struct sigaction m_savedInterrupt = {};
+    struct sigaction m_savedTerminate = {};
+};
+
+// "Выгрузка реестра в буфер: 12300 из 500000 (2%)" on one terminal line, rewritten at
+// most four times a second and at every change of stage.
+class ProgressLine {
+public:
+    explicit ProgressLine(std::ostream& out) : m_out(out), m_enabled(::isatty(STDOUT_FILENO)) {}
+    ~ProgressLine() { close(); }
+
+    bool enabled() const { return m_enabled; }
+
+    void show(const RegistryProgress& progress) {
+        if (!m_enabled) {
+            return;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now - m_shown < std::chrono::milliseconds(250) && progress.stage == m_stage) {
+            return;
+        }
+        m_shown = now;
+        m_stage = progress.stage;
+        char text[160];
+        if (progress.stage == kRegistryFillingStage && progress.maximum > 0) {
+            // The entries are the first half of the positions, the saving the second.
+            const std::uint64_t entries = progress.maximum / 2;
+            std::snprintf(text, sizeof text, "\r%s: %llu из %llu (%llu%%)  ",
+                          progress.stage.c_str(), (unsigned long long)progress.position,
+                          (unsigned long long)entries,
+                          (unsigned long long)(progress.position * 100 / entries));
+        } else {
+            std::snprintf(text, sizeof text, "\r%s...%30s", progress.stage.c_str(), "");
+        }
+        m_out << text << std::flush;
+        m_open = true;
+    }
+
+    void close() {
+        if (m_open) {
+            m_out << "\n";
+            m_open = false;
+        }
+    }
+
+private:
+    std::ostream& m_out;
+    bool m_enabled;
+    bool m_open = false;
+    std::chrono::steady_clock::time_point m_shown{};
+    std::string m_stage;
+};
+
+int PrintSummary(const std::string& path, Console& console) {
+    const RegistryArchive archive(path);
+    const DumpSummary summary = archive.summarize().value();
+    const std::string& version = summary.header.formatVersion;
+    console.out << "Формат: " << (version.empty() ? "не указан" : version) << "\n";
+    console.out << "Время обновления: " << summary.header.updateTime << "\n";
+    console.out << "Записей: " << summary.entries << "\n";
+    return kExitOk;
+}
+
+int Export(const ShowDumpArgs& args, Console& console) {
+    StopSignals signals;
+    ProgressLine progress(console.out);
+    RegistryExportCallbacks callbacks;
+    // Off a terminal nobody sees the progress, and the entries need no counting.
+    if (progress.enabled()) {
+        callbacks.progress = [&](const RegistryProgress& p) { progress.show(p); };
+    }
+    callbacks.stopRequested = [] { return StopRequested(); };
+    const RegistryExportResult result =
+        ExportRegistryArchive(args.archive, args.targets, callbacks);
+    progress.close();
+    if (result.outcome != RegistryExportOutcome::Written) {
+        console.err << "Прервано, таблица не записана\n";
+        return kExitFailure;
+    }
+    for (const std::string& path : {args.targets.xlsxPath, args.targets.csvPath}) {
+        if (!path.empty()) {
+            console.out << "Таблица записана: " << path << "\n";
+        }
+    }
+    console.out << "Записей: " << result.entries << "\n";
+    return kExitOk;
+}
+
+}  // namespace
+
+int RunShowDumpCommand(const CommandArgs& args, Console& console) {
+    const auto parsed = ParseShowDumpArgs(args);
+    if (!parsed) {
+        console.err << kUsage << "\n";
+        return kExitUsage;
+    }
+    try {
+        if (parsed->targets.xlsxPath.empty() && parsed->targets.csvPath.empty()) {
+            return PrintSummary(parsed->archive, console);
+        }
+        return Export(*parsed, console);
+    } catch (const std::exception& e) {
+        console.err << "Ошибка: " << e.what() << "\n";
+        return kExitFailure;
+    }
+}
+
+}  // namespace vardex

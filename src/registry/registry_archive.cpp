@@ -1,0 +1,80 @@
+#include "registry/registry_archive.h"
+
+#include "common/files.h"
+#include "registry/prefetch_source.h"
+
+#include <memory>
+
+namespace vardex {
+namespace {
+
+struct FileCloser {
+    void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+
+std::string ZipReason(int code) {
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    std::string reason = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    return reason;
+}
+
+}  // namespace
+
+RegistryArchive::RegistryArchive(const std::string& path) : m_path(path) {
+    if (!FileExists(path)) {
+        throw DumpError("Файл \"" + path + "\" не найден");
+    }
+    // libzip takes an empty file for an empty archive.
+    int code = FileSizeOf(path) == 0 ? ZIP_ER_NOZIP : 0;
+    if (code == 0) {
+        m_archive.reset(zip_open(path.c_str(), ZIP_RDONLY, &code));
+    }
+    if (!m_archive) {
+        if (code == ZIP_ER_NOZIP) {
+            throw DumpError("Файл \"" + path + "\" не является ZIP-архивом");
+        }
+        throw DumpError("Не удалось прочитать архив \"" + path + "\": " + ZipReason(code));
+    }
+    m_dumpIndex = zip_name_locate(m_archive.get(), "dump.xml", ZIP_FL_ENC_RAW);
+}
+
+DumpSource RegistryArchive::dumpSource() const {
+    std::shared_ptr<zip_file_t> file(zip_fopen_index(m_archive.get(), zip_uint64_t(m_dumpIndex), 0),
+                                     FileCloser());
+    if (!file) {
+        throw DumpError("Не удалось распаковать dump.xml из архива \"" + m_path +
+                        "\": " + zip_strerror(m_archive.get()));
+    }
+    return PrefetchSource([file, path = m_path](char* buffer, size_t capacity) -> size_t {
+        const zip_int64_t n = zip_fread(file.get(), buffer, capacity);
+        if (n >= 0) {
+            return size_t(n);
+        }
+        // A checksum mismatch shows only at the end: the entry is taken as extracted.
+        if (zip_error_code_zip(zip_file_get_error(file.get())) == ZIP_ER_CRC) {
+            return 0;
+        }
+        throw DumpError("Не удалось распаковать dump.xml из архива \"" + path +
+                        "\": " + zip_file_strerror(file.get()));
+    });
+}
+
+bool RegistryArchive::readDump(DumpVisitor& visitor) const {
+    if (!hasDump()) {
+        visitor.header({});
+        return true;
+    }
+    return ReadDump(dumpSource(), visitor);
+}
+
+std::optional<DumpSummary> RegistryArchive::summarize(
+    const std::function<bool()>& stopRequested) const {
+    if (!hasDump()) {
+        return DumpSummary{};
+    }
+    return SummarizeDump(dumpSource(), stopRequested);
+}
+
+}  // namespace vardex

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "registry/dump_reader.h"
+#include "registry/zip_handle.h"
+
+#include <string>
+
+namespace vardex {
+
+// A stored registry archive whose dump.xml is read straight out of the ZIP, block by
+// block, never unpacked whole.
+class RegistryArchive {
+public:
+    // Throws DumpError: "Файл "PATH" не найден" when there is no file at the path, and a
+    // Russian reason when it is no readable ZIP archive.
+    explicit RegistryArchive(const std::string& path);
+
+    // Whether the archive holds a file named exactly dump.xml.
+    bool hasDump() const { return m_dumpIndex >= 0; }
+
+    // ReadDump and SummarizeDump over the archive's dump.xml; without one, the document
+    // is empty: no header values and no entries. Throw DumpError.
+    bool readDump(DumpVisitor& visitor) const;
+    std::optional<DumpSummary> summarize(const std::function<bool()>& stopRequested = {}) const;
+
+private:
+    DumpSource dumpSource() const;
+
+    std::string m_path;
+    ZipArchive m_archive;
+    zip_int64_t m_dumpIndex = -1;
+};
+
+}  // namespace vardex

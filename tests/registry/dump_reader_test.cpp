@@ -1,0 +1,182 @@
+#include "registry/dump_reader.h"
+
+#include "dump_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace vardex {
+namespace {
+
+using test::DumpXml;
+using test::StringSource;
+
+class Recorder : public DumpVisitor {
+public:
+    explicit Recorder(size_t stopAfter = SIZE_MAX) : m_stopAfter(stopAfter) {}
+
+    void header(const DumpHeader& header) override {
+        EXPECT_TRUE(entries.empty()) << "the header comes first";
+        headers.push_back(header);
+    }
+    bool entry(const DumpEntry& entry) override {
+        entries.push_back(entry);
+        return entries.size() < m_stopAfter;
+    }
+
+    std::vector<DumpHeader> headers;
+    std::vector<DumpEntry> entries;
+
+private:
+    size_t m_stopAfter;
+};
+
+std::vector<std::pair<std::string, std::string>> Pairs(const std::vector<DumpItem>& items) {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    for (const DumpItem& item : items) {
+        pairs.emplace_back(item.text, item.ts);
+    }
+    return pairs;
+}
+
+const char* const kTwoEntries =
+    "<content id=\"7\" includeTime=\"2017-05-01T10:00:00\" urgencyType=\"1\" entryType=\"3\""
+    " blockType=\"domain\" hash=\"AB12\" ts=\"2024-01-01T00:00:00+03:00\">\n"
+    "  <decision date=\"2017-04-28\" number=\"27-31\" org=\"Генпрокуратура\"/>\n"
+    "  <decision date=\"1999-01-01\" number=\"second\" org=\"ignored\"/>\n"
+    "  <url ts=\"t1\"><![CDATA[http://a.ru/?x=1&y=<2>]]></url>\n"
+    "  <url>http://b.ru/</url>\n"
+    "  <domain ts=\"t2\"><![CDATA[пример.рф]]></domain>\n"
+    "  <ip>1.2.3.4</ip><ipSubnet ts=\"t3\">5.6.7.0/24</ipSubnet>\n"
+    "  <ipv6 ts=\"t4\">2a02:06b8:0000:0000:0000:0000:0000:0001</ipv6>\n"
+    "  <ipv6Subnet>2a02:06b8::/32</ipv6Subnet>\n"
+    "  <unknown><url>nested, not an entry's url</url></unknown>\n"
+    "</content>\n"
+    "<content id=\"8\"/>\n";
+
+TEST(DumpReader, HandsOverTheHeaderThenEveryEntryWithItsValues) {
+    Recorder recorder;
+    EXPECT_TRUE(ReadDump(
+        StringSource(
+            DumpXml("updateTime=\"2026-12-12T10:00:00+03:00\" formatVersion=\"2.4\"", kTwoEntries)),
+        recorder));
+    ASSERT_EQ(recorder.headers.size(), 1u);
+    EXPECT_EQ(recorder.headers[0].formatVersion, "2.4");
+    EXPECT_EQ(recorder.headers[0].updateTime, "2026-12-12T10:00:00+03:00");
+    ASSERT_EQ(recorder.entries.size(), 2u);
+
+    const DumpEntry& first = recorder.entries[0];
+    EXPECT_EQ(first.id, "7");
+    EXPECT_EQ(first.includeTime, "2017-05-01T10:00:00");
+    EXPECT_EQ(first.urgencyType, "1");
+    EXPECT_EQ(first.entryType, "3");
+    EXPECT_EQ(first.blockType, "domain");
+    EXPECT_EQ(first.hash, "AB12");
+    EXPECT_EQ(first.ts, "2024-01-01T00:00:00+03:00");
+    EXPECT_EQ(first.decisionDate, "2017-04-28");
+    EXPECT_EQ(first.decisionNumber, "27-31");
+    EXPECT_EQ(first.decisionOrg, "Генпрокуратура");
+    using P = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ(Pairs(first.lists[kUrls]),
+              (P{{"http://a.ru/?x=1&y=<2>", "t1"}, {"http://b.ru/", ""}}));
+    EXPECT_EQ(Pairs(first.lists[kDomains]), (P{{"пример.рф", "t2"}}));
+    EXPECT_EQ(Pairs(first.lists[kIps]), (P{{"1.2.3.4", ""}}));
+    EXPECT_EQ(Pairs(first.lists[kIpSubnets]), (P{{"5.6.7.0/24", "t3"}}));
+    EXPECT_EQ(Pairs(first.lists[kIpv6s]), (P{{"2a02:06b8:0000:0000:0000:0000:0000:0001", "t4"}}));
+    EXPECT_EQ(Pairs(first.lists[kIpv6Subnets]), (P{{"2a02:06b8::/32", ""}}));
+
+    // Nothing of the first entry is left over in the next one.
+    const DumpEntry& second = recorder.entries[1];
+    EXPECT_EQ(second.id, "8");
+    EXPECT_EQ(second.hash, "");
+    EXPECT_EQ(second.decisionOrg, "");
+    for (const auto& list : second.lists) {
+        EXPECT_TRUE(list.empty());
+    }
+}
+
+// The count scans the markup without a parser; it must agree with the parser's entries
+// whatever the markup holds and wherever the pieces are cut.
+TEST(DumpReader, CountsTheSameEntriesAsTheParserFinds) {
+    const std::string bodies[] = {
+        kTwoEntries,
+        "<content id=\"1\"/><other><content id=\"no\"/></other>\n"
+        "<content id=\"2\"><content id=\"inner\"/></content><!-- <content id=\"c\"/> -->"
+        "<content id=\"3\"><url><![CDATA[<content id=\"cdata\"> ]]]></url></content>",
+        "<?pi <content/> ?><content a='>' b=\"/>\" ></content><contents/><conten/>"
+        "<content\n/><!----><![CDATA[]]><content\tid=\"x\"><!-- - ></content -->"
+        "</content>",
+        "",
+    };
+    for (const std::string& body : bodies) {
+        const std::string dump = DumpXml("formatVersion=\"2.2\" updateTime=\"u\"", body);
+        Recorder recorder;
+        ReadDump(StringSource(dump), recorder);
+        for (const size_t piece : {size_t(1), size_t(7), size_t(1) << 20}) {
+            const auto summary = SummarizeDump(StringSource(dump, piece));
+            ASSERT_TRUE(summary);
+            EXPECT_EQ(summary->entries, recorder.entries.size()) << piece << " " << body;
+            EXPECT_EQ(summary->header.formatVersion, "2.2");
+            EXPECT_EQ(summary->header.updateTime, "u");
+        }
+    }
+}
+
+TEST(DumpReader, ReadsAWindows1251DocumentIntoUtf8) {
+    Recorder recorder;
+    ReadDump(
+        StringSource(test::DumpXmlCp1251("updateTime=\"2026\"",
+                                         "<content id=\"1\"><decision org=\"Мосгорсуд №1\"/>"
+                                         "<domain><![CDATA[загрузки.рф]]></domain></content>")),
+        recorder);
+    ASSERT_EQ(recorder.entries.size(), 1u);
+    EXPECT_EQ(recorder.entries[0].decisionOrg, "Мосгорсуд №1");
+    EXPECT_EQ(recorder.entries[0].lists[kDomains][0].text, "загрузки.рф");
+}
+
+TEST(DumpReader, RefusesTypeDeclarationsAndMalformedDocuments) {
+    // The count reads only the header with the parser, so it sees faults before the
+    // document element's start tag only.
+    const struct {
+        std::string dump;
+        std::string reason;
+        bool beforeTheEntries;
+    } cases[] = {
+        {"<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY a \"aaaaaaaaaa\">]>\n"
+         "<r><content id=\"&a;&a;&a;\"/></r>",
+         "объявлен тип документа", true},
+        {DumpXml("updateTime=\"1\"", "<content id=\"1\"><url>x</content>"), "строка 3", false},
+        {"<?xml version=\"1.0\" encoding=\"KOI8-R\"?><r/>", "поврежден", true},
+        {"", "поврежден", true},
+    };
+    for (const auto& c : cases) {
+        Recorder recorder;
+        try {
+            ReadDump(StringSource(c.dump), recorder);
+            ADD_FAILURE() << "accepted: " << c.dump;
+        } catch (const DumpError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+            EXPECT_NE(std::string(e.what()).find("dump.xml"), std::string::npos) << e.what();
+        }
+        if (c.beforeTheEntries) {
+            EXPECT_THROW(SummarizeDump(StringSource(c.dump)), DumpError) << c.dump;
+        }
+    }
+}
+
+TEST(DumpReader, StopsWhenTheVisitorOrTheStopRequestSaysSo) {
+    std::string body;
+    for (int i = 0; i < 1000; ++i) {
+        body += "<content id=\"" + std::to_string(i) + "\"><url>http://x.ru/</url></content>\n";
+    }
+    const std::string dump = DumpXml("formatVersion=\"2.4\"", body);
+    Recorder recorder(2);
+    EXPECT_FALSE(ReadDump(StringSource(dump, 1 << 20), recorder));
+    EXPECT_EQ(recorder.entries.size(), 2u);
+
+    int polls = 0;
+    EXPECT_FALSE(SummarizeDump(StringSource(dump, 100), [&] { return ++polls == 3; }));
+    EXPECT_EQ(polls, 3);
+}
+
+}  // namespace
+}  // namespace vardex

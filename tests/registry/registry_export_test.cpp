@@ -1,0 +1,217 @@
+#include "registry/registry_export.h"
+
+#include "common/files.h"
+#include "dump_fixture.h"
+#include "registry/table_export.h"
+#include "support/temp_dir.h"
+#include "support/xlsx_reader.h"
+#include "zip_fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace vardex {
+namespace {
+
+using test::DumpXml;
+using test::WriteDumpArchive;
+
+const char* const kBom = "\xEF\xBB\xBF";
+const char* const kFullTitles =
+    "ID;INCLUDETIME;URGENCYTYPE;ENTRYTIPE;BLOCKTYPE;HASH;CONTENT_TS;ADATE;NUMBER;ORG;URL;URL_TS;"
+    "DOMAIN;DOMAIN_TS;IP;IP_TS;IPSUBNET;IPSUBNET_TS;IPV6;IPV6_TS;IPV6SUBNET;IPV6SUBNET_TS\r\n";
+const char* const kShortTitles = "ID;INCLUDETIME;ADATE;NUMBER;ORG;URL;DOMAIN;IP\r\n";
+
+// Column letters of the full layout, A to V.
+std::string Column(size_t index) {
+    return std::string(1, char('A' + index));
+}
+
+std::string Entries(int count) {
+    std::string body;
+    for (int i = 1; i <= count; ++i) {
+        body += "<content id=\"" + std::to_string(i) + "\"><url>http://e" + std::to_string(i) +
+                ".ru/</url></content>\n";
+    }
+    return body;
+}
+
+class RegistryExportTest : public ::testing::Test {
+protected:
+    RegistryExportTargets bothTargets() const {
+        return {m_dir.file("registry.xlsx"), m_dir.file("registry.csv")};
+    }
+
+    test::TempDir m_dir;
+};
+
+TEST_F(RegistryExportTest, WritesTheFullLayoutOfACurrentDumpToXlsxAndCsv) {
+    const std::string archive = WriteDumpArchive(
+        m_dir.file("R_20261212100000.zip"),
+        test::DumpXmlCp1251(
+            "updateTime=\"2026-12-12T10:00:00+03:00\" formatVersion=\"2.4\"",
+            "<content id=\"0012\" includeTime=\"2017-05-01T10:00:00\" entryType=\"1\""
+            " blockType=\"default\" hash=\"AB\">"
+            "<decision date=\"2017-04-28\" number=\"27-31\" org=\"Генпрокуратура\"/>"
+            "<url ts=\"t1\"><![CDATA[http://пример.рф/\"q\"]]></url><url>http://b.ru/</url>"
+            "<ipv6 ts=\"v1\">2a02:06b8:0000:0000:0000:0000:0000:0001</ipv6></content>\n"
+            "<content id=\"13\" urgencyType=\"1\" entryType=\"5\"><ip>1.2.3.4</ip></content>\n"));
+    std::vector<std::pair<std::uint64_t, std::string>> questions;
+    RegistryExportCallbacks callbacks;
+    callbacks.confirm = [&](std::uint64_t entries, const std::string& question) {
+        questions.emplace_back(entries, question);
+        return true;
+    };
+    const auto targets = bothTargets();
+    const RegistryExportResult result = ExportRegistryArchive(archive, targets, callbacks);
+
+    EXPECT_EQ(result.outcome, RegistryExportOutcome::Written);
+    EXPECT_EQ(result.layout, RegistryLayout::Full);
+    EXPECT_EQ(result.entries, 2u);
+    EXPECT_EQ(result.header.updateTime, "2026-12-12T10:00:00+03:00");
+    EXPECT_EQ(questions, (std::vector<std::pair<std::uint64_t, std::string>>{
+                             {2, "В выбранном реестре записей: 2"}}));
+    EXPECT_EQ(ReadFileData(targets.csvPath),
+              std::string(kBom) + kFullTitles +
+                  "0012;2017-05-01T10:00:00;обычная срочность (в течение суток);реестр ЕАИС;"
+                  "default;AB;;2017-04-28;27-31;Генпрокуратура;"
+                  "\"http://пример.рф/\"\"q\"\";http://b.ru/\";\"t1;\";;;;;;;"
+                  "2a02:06b8:0000:0000:0000:0000:0000:0001;v1;;\r\n"
+                  "13;;высокая срочность (незамедлительное реагирование);"
+                  "реестр НАП, постоянная блокировка сайтов;;;;;;;;;;;1.2.3.4;;;;;;;\r\n");
+
+    const test::XlsxContent book = test::ReadXlsx(targets.xlsxPath);
+    const std::string sheet = book.sheets.at(0);
+    EXPECT_EQ(book.names.at("ZAG"), "'" + sheet + "'!$A$1");
+    EXPECT_EQ(book.names.at("TELO"), "'" + sheet + "'!$A$3:$V$4");
+    EXPECT_EQ(book.text(sheet, "A1"), "Реестр от 2026-12-12T10:00:00+03:00");
+    const auto columns = ColumnsOf(RegistryLayout::Full);
+    for (size_t i = 0; i < columns.size(); ++i) {
+        EXPECT_EQ(book.text(sheet, Column(i) + "2"), columns[i].name);
+    }
+    EXPECT_EQ(book.text(sheet, "A3"), "0012");
+    EXPECT_EQ(book.cells.at(sheet).at("A4").type, "s") << "ids stay text";
+    EXPECT_EQ(book.text(sheet, "C3"), "обычная срочность (в течение суток)");
+    EXPECT_EQ(book.text(sheet, "K3"), "http://пример.рф/\"q\";http://b.ru/");
+    EXPECT_EQ(book.text(sheet, "L3"), "t1;");
+    EXPECT_EQ(book.text(sheet, "S3"), "2a02:06b8:0000:0000:0000:0000:0000:0001");
+    EXPECT_EQ(book.text(sheet, "O4"), "1.2.3.4");
+    // The column widths of the values, no wider than a screen shows.
+    EXPECT_NEAR(book.widths.at(sheet).at("A"), 10, 1);
+    EXPECT_NEAR(book.widths.at(sheet).at("F"), 64, 1);
+    EXPECT_NEAR(book.widths.at(sheet).at("K"), 100, 1);
+}
+
+TEST_F(RegistryExportTest, OlderAndUnmarkedDumpsGetTheShortLayoutWithoutAQuestion) {
+    for (const char* root : {"formatVersion=\"1.0\" updateTime=\"u\"", "updateTime=\"u\""}) {
+        const std::string archive = WriteDumpArchive(
+            m_dir.file("old.zip"),
+            DumpXml(root,
+                    "<content id=\"1\" includeTime=\"i\" urgencyType=\"1\" hash=\"H\">"
+                    "<decision date=\"d\" number=\"n\" org=\"o\"/><url ts=\"t\">u1</url>"
+                    "<url>u2</url><domain>d1</domain><ip>1.1.1.1</ip><ip>2.2.2.2</ip>"
+                    "<ipSubnet>3.3.3.0/24</ipSubnet><ipv6>::1</ipv6></content>\n"));
+        RegistryExportCallbacks callbacks;
+        callbacks.confirm = [](std::uint64_t, const std::string&) -> bool {
+            ADD_FAILURE() << "asked";
+            return false;
+        };
+        const auto targets = bothTargets();
+        EXPECT_EQ(ExportRegistryArchive(archive, targets, callbacks).layout, RegistryLayout::Short);
+        EXPECT_EQ(
+            ReadFileData(targets.csvPath),
+            std::string(kBom) + kShortTitles + "1;i;d;n;o;\"u1;u2\";d1;\"1.1.1.1;2.2.2.2\"\r\n")
+            << root;
+    }
+}
+
+TEST_F(RegistryExportTest, ADeclinedQuestionOrAStopLeavesNoFile) {
+    const std::string archive = WriteDumpArchive(
+        m_dir.file("r.zip"), DumpXml("formatVersion=\"2.1\" updateTime=\"u\"", Entries(300)));
+    const auto targets = bothTargets();
+    std::string older = m_dir.write("registry.csv", "an older table");
+
+    RegistryExportCallbacks declining;
+    declining.confirm = [](std::uint64_t entries, const std::string&) {
+        EXPECT_EQ(entries, 300u);
+        return false;
+    };
+    EXPECT_EQ(ExportRegistryArchive(archive, targets, declining).outcome,
+              RegistryExportOutcome::Declined);
+
+    int rows = 0;
+    RegistryExportCallbacks stopping;
+    stopping.stopRequested = [&] { return ++rows > 150; };
+    EXPECT_EQ(ExportRegistryArchive(archive, targets, stopping).outcome,
+              RegistryExportOutcome::Stopped);
+    EXPECT_EQ(test::NamesInFolder(m_dir.path()),
+              (std::vector<std::string>{"r.zip", "registry.csv"}));
+    EXPECT_EQ(ReadFileData(older), "an older table");
+}
+
+TEST_F(RegistryExportTest, ReportsProgressEveryHundredEntriesAndAtTheLast) {
+    const std::string archive = WriteDumpArchive(
+        m_dir.file("r.zip"), DumpXml("formatVersion=\"2.3\" updateTime=\"u\"", Entries(250)));
+    std::vector<RegistryProgress> reports;
+    RegistryExportCallbacks callbacks;
+    callbacks.progress = [&](const RegistryProgress& progress) { reports.push_back(progress); };
+    ExportRegistryArchive(archive, {"", m_dir.file("r.csv")}, callbacks);
+
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> filling;
+    for (const RegistryProgress& report : reports) {
+        EXPECT_EQ(report.title, "Подождите, выполняется визуализация реестра...");
+        if (report.stage == "Выгрузка реестра в буфер") {
+            filling.emplace_back(report.position, report.maximum);
+        }
+    }
+    EXPECT_EQ(filling, (std::vector<std::pair<std::uint64_t, std::uint64_t>>{
+                           {1, 500}, {101, 500}, {201, 500}, {250, 500}}));
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back().position, reports.back().maximum);
+}
+
+TEST_F(RegistryExportTest, FailsWithAReasonForAMissingFileOrOneThatIsNoArchive) {
+    const std::string missing = m_dir.file("R_1.zip");
+    const struct {
+        std::string path;
+        std::string message;
+    } cases[] = {
+        {missing, "Файл \"" + missing + "\" не найден"},
+        {m_dir.write("text.zip", "PK, but not an archive"),
+         "Файл \"" + m_dir.file("text.zip") + "\" не является ZIP-архивом"},
+        {m_dir.write("empty.zip", ""),
+         "Файл \"" + m_dir.file("empty.zip") + "\" не является ZIP-архивом"},
+    };
+    for (const auto& c : cases) {
+        try {
+            ExportRegistryArchive(c.path, bothTargets(), {});
+            ADD_FAILURE() << c.path;
+        } catch (const DumpError& e) {
+            EXPECT_EQ(e.what(), c.message);
+        }
+    }
+    WriteDumpArchive(m_dir.file("broken.zip"),
+                     DumpXml("formatVersion=\"2.4\"", "<content id=\"1\"><url></content>"));
+    EXPECT_THROW(ExportRegistryArchive(m_dir.file("broken.zip"), bothTargets(), {}), DumpError);
+    EXPECT_EQ(test::NamesInFolder(m_dir.path()),
+              (std::vector<std::string>{"broken.zip", "empty.zip", "text.zip"}));
+}
+
+TEST_F(RegistryExportTest, AnArchiveWithoutDumpXmlGivesAnEmptyTable) {
+    const std::string archive = m_dir.file("r.zip");
+    test::WriteZip(archive, {{"DUMP.XML", DumpXml("formatVersion=\"2.4\"", Entries(2))}});
+    const auto targets = bothTargets();
+    const RegistryExportResult result = ExportRegistryArchive(archive, targets, {});
+    EXPECT_EQ(result.outcome, RegistryExportOutcome::Written);
+    EXPECT_EQ(result.layout, RegistryLayout::Short);
+    EXPECT_EQ(result.entries, 0u);
+    EXPECT_EQ(ReadFileData(targets.csvPath), std::string(kBom) + kShortTitles);
+    const test::XlsxContent book = test::ReadXlsx(targets.xlsxPath);
+    const std::string sheet = book.sheets.at(0);
+    EXPECT_EQ(book.text(sheet, "A1"), "Реестр от ");
+    EXPECT_EQ(book.text(sheet, "H2"), "IP");
+    EXPECT_EQ(book.text(sheet, "I2"), "");
+    EXPECT_EQ(book.text(sheet, "A3"), "");
+}
+
+}  // namespace
+}  // namespace vardex
