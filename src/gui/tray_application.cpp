@@ -10,6 +10,7 @@
 #include "gui/certificate_chooser.h"
 #include "gui/indicator.h"
 #include "gui/message_box.h"
+#include "gui/registry_view.h"
 #include "gui/remote_assistance.h"
 #include "gui/request_export.h"
 #include "gui/settings_window.h"

@@ -21,6 +21,7 @@ class QTimer;
 namespace vardex {
 
 class Indicator;
+class RegistryView;
 class SettingsWindow;
 
 // The desktop application: the settings window, the tray icon with its menu and the
@@ -71,6 +72,7 @@ public:
     // The text of the status line and the tray tip, refreshed every second.
     QString statusText() const { return m_statusText; }
     Indicator& memoIndicator() { return *m_memoIndicator; }
+    RegistryView& registryView() { return *m_registryView; }
     Indicator& updateIndicator() { return *m_updateIndicator; }
     bool busy() const { return m_busy; }
 
@@ -106,6 +108,7 @@ private:
     QAction* m_stopAction = nullptr;
     QAction* m_exitAction = nullptr;
     QTimer* m_statusTimer = nullptr;
+    RegistryView* m_registryView = nullptr;
     Indicator* m_memoIndicator = nullptr;
     Indicator* m_updateIndicator = nullptr;
     std::unique_ptr<ControllerThread> m_controller;

@@ -1,0 +1,91 @@
+#include "gui/registry_view.h"
+
+#include "common/files.h"
+#include "gui/settings_window.h"
+#include "support/fake_registry.h"
+#include "support/temp_dir.h"
+#include "support/xlsx_reader.h"
+#include "widgets_test_app.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace vardex {
+namespace {
+
+bool RunEventsUntil(const std::function<bool()>& done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 60000) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    return done();
+}
+
+// The window's registry view, its boxes recorded.
+class RegistryViewTest : public testing::Test {
+protected:
+    RegistryViewTest() {
+        view.folder = QString::fromStdString(dir.file("sheets"));
+        view.confirm = [this](const QString& question) {
+            questions.push_back(question);
+            return answer;
+        };
+        view.error = [this](const QString& text) { errors.push_back(text); };
+        view.open = [this](const QString& path) { opened.push_back(path); };
+    }
+
+    void showAndWait(const std::string& archive) {
+        view.show(QString::fromStdString(archive));
+        ASSERT_TRUE(RunEventsUntil([&] { return !view.busy(); }));
+    }
+
+    struct WidgetsApp {
+        WidgetsApp() { test::EnsureWidgetsApp(); }
+    } app;
+    test::TempDir dir;
+    SettingsWindow window;
+    RegistryView view{window};
+    bool answer = true;
+    std::vector<QString> questions;
+    std::vector<QString> errors;
+    std::vector<QString> opened;
+};
+
+TEST_F(RegistryViewTest, AnAcceptedRegistryOpensAsAWorkbook) {
+    const std::string archive = dir.file("R_20261213100000.zip");
+    test::MakeRegistryArchive(archive, 250);
+    showAndWait(archive);
+
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].toStdString(), "В выбранном реестре записей: 250");
+    ASSERT_EQ(opened.size(), 1u) << (errors.empty() ? "" : errors[0].toStdString());
+    EXPECT_EQ(opened[0].toStdString(), dir.file("sheets/R_20261213100000.xlsx"));
+    const test::XlsxContent book = test::ReadXlsx(opened[0].toStdString());
+    EXPECT_TRUE(book.text("Лист1", "A1").starts_with("Реестр от "));
+    EXPECT_EQ(book.text("Лист1", "A2"), "ID");
+    EXPECT_NE(book.text("Лист1", "A252"), "");
+    EXPECT_EQ(book.text("Лист1", "A253"), "");
+    EXPECT_FALSE(window.findChild<QWidget*>("pnlProgress")->isVisible());
+}
+
+TEST_F(RegistryViewTest, DeclinedOrMissingRegistriesOpenNothing) {
+    const std::string archive = dir.file("R_20261213100000.zip");
+    test::MakeRegistryArchive(archive, 3);
+    answer = false;
+    showAndWait(archive);
+    EXPECT_EQ(questions.size(), 1u);
+    EXPECT_TRUE(opened.empty());
+    EXPECT_FALSE(FileExists(dir.file("sheets/R_20261213100000.xlsx")));
+
+    showAndWait(dir.file("R_missing.zip"));
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_EQ(errors[0].toStdString(), "Файл \"" + dir.file("R_missing.zip") + "\" не найден");
+    EXPECT_TRUE(opened.empty());
+}
+
+}  // namespace
+}  // namespace vardex
