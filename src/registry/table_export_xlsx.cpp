@@ -15,6 +15,7 @@ namespace {
 constexpr std::uint32_t kFirstBodyRow = 2;
 // What a cell of the format holds.
 constexpr size_t kLongestCell = 32767;
+constexpr uint8_t kPaperA4 = 9;
 
 std::string SheetName(int number) {
     return "Лист" + std::to_string(number);
@@ -127,6 +128,11 @@ private:
                                          m_headerFormat));
         }
         worksheet_freeze_panes(m_sheet, kFirstBodyRow, 0);
+        // Printed, the wide table goes across A4 landscape pages with the column titles on
+        // each.
+        worksheet_set_landscape(m_sheet);
+        worksheet_set_paper(m_sheet, kPaperA4);
+        check(worksheet_repeat_rows(m_sheet, 1, 1));
         m_row = kFirstBodyRow;
     }
 
