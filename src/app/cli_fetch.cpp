@@ -3,6 +3,7 @@
 #include "app/qt_timers.h"
 #include "app/signal_bridge.h"
 #include "app/stop_request.h"
+#include "app/terminal_line.h"
 #include "common/clock.h"
 #include "common/date_time.h"
 #include "common/text.h"
@@ -56,10 +57,10 @@ std::optional<FetchArgs> ParseFetchArgs(const CommandArgs& args) {
 // "Получено 12.3 МБ (45.6 МБ/с)" on one terminal line, rewritten as the archive arrives.
 class ProgressLine {
 public:
-    explicit ProgressLine(std::ostream& out) : m_out(out), m_enabled(::isatty(STDOUT_FILENO)) {}
+    explicit ProgressLine(std::ostream& out) : m_line(out) {}
 
     void show(std::uint64_t received) {
-        if (!m_enabled || received == 0) {
+        if (!m_line.enabled() || received == 0) {
             return;
         }
         const auto now = std::chrono::steady_clock::now();
@@ -73,24 +74,16 @@ public:
         m_shown = now;
         const double seconds = std::chrono::duration<double>(now - m_start).count();
         char text[96];
-        std::snprintf(text, sizeof text, "\rПолучено %.1f МБ (%.1f МБ/с)  ", double(received) / 1e6,
+        std::snprintf(text, sizeof text, "Получено %.1f МБ (%.1f МБ/с)  ", double(received) / 1e6,
                       seconds > 0 ? double(received) / 1e6 / seconds : 0.0);
-        m_out << text << std::flush;
-        m_open = true;
+        m_line.show(text);
     }
 
     // Ends the progress line before another line is printed.
-    void close() {
-        if (m_open) {
-            m_out << "\n";
-            m_open = false;
-        }
-    }
+    void close() { m_line.close(); }
 
 private:
-    std::ostream& m_out;
-    bool m_enabled;
-    bool m_open = false;
+    TerminalLine m_line;
     std::uint64_t m_last = 0;
     std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
     std::chrono::steady_clock::time_point m_shown{};

@@ -1,5 +1,6 @@
 #include "app/cli_commands.h"
 #include "app/stop_request.h"
+#include "app/terminal_line.h"
 #include "registry/registry_archive.h"
 #include "registry/registry_export.h"
 
@@ -72,13 +73,13 @@ private:
 // most four times a second and at every change of stage.
 class ProgressLine {
 public:
-    explicit ProgressLine(std::ostream& out) : m_out(out), m_enabled(::isatty(STDOUT_FILENO)) {}
+    explicit ProgressLine(std::ostream& out) : m_line(out) {}
     ~ProgressLine() { close(); }
 
-    bool enabled() const { return m_enabled; }
+    bool enabled() const { return m_line.enabled(); }
 
     void show(const RegistryProgress& progress) {
-        if (!m_enabled) {
+        if (!m_line.enabled()) {
             return;
         }
         const auto now = std::chrono::steady_clock::now();
@@ -91,28 +92,19 @@ public:
         if (progress.stage == kRegistryFillingStage && progress.maximum > 0) {
             // The entries are the first half of the positions, the saving the second.
             const std::uint64_t entries = progress.maximum / 2;
-            std::snprintf(text, sizeof text, "\r%s: %llu из %llu (%llu%%)  ",
-                          progress.stage.c_str(), (unsigned long long)progress.position,
-                          (unsigned long long)entries,
+            std::snprintf(text, sizeof text, "%s: %llu из %llu (%llu%%)  ", progress.stage.c_str(),
+                          (unsigned long long)progress.position, (unsigned long long)entries,
                           (unsigned long long)(progress.position * 100 / entries));
         } else {
-            std::snprintf(text, sizeof text, "\r%s...%30s", progress.stage.c_str(), "");
+            std::snprintf(text, sizeof text, "%s...%30s", progress.stage.c_str(), "");
         }
-        m_out << text << std::flush;
-        m_open = true;
+        m_line.show(text);
     }
 
-    void close() {
-        if (m_open) {
-            m_out << "\n";
-            m_open = false;
-        }
-    }
+    void close() { m_line.close(); }
 
 private:
-    std::ostream& m_out;
-    bool m_enabled;
-    bool m_open = false;
+    TerminalLine m_line;
     std::chrono::steady_clock::time_point m_shown{};
     std::string m_stage;
 };
