@@ -24,7 +24,9 @@ class UpdateCheck : public test::ExchangeTest {
 protected:
     UpdateCheck() : tls(test::MakeTlsFiles(tlsFolder.path())) {
         settings.set(keys::CaFile, tls.caCertificate);
-        package = dir.write("package.tar.gz", std::string("\x1f\x8b package bytes \0 end", 24));
+        // Binary bytes, a zero byte among them.
+        static constexpr char kBytes[] = "\x1f\x8b package bytes \0 end";
+        package = dir.write("package.tar.gz", std::string(kBytes, sizeof kBytes - 1));
     }
 
     test::FakeUpdateServer& startServer(std::vector<std::string> args = {}) {
