@@ -34,6 +34,7 @@
 
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 namespace vardex {
@@ -61,6 +62,21 @@ TrayApplication::TrayApplication(Setup setup) : m_setup(std::move(setup)) {
     connect(m_window.get(), &SettingsWindow::saveAndStartRequested, this,
             &TrayApplication::saveAndStart);
     connect(m_window.get(), &SettingsWindow::closeRequested, this, &TrayApplication::closeRequest);
+    connect(m_window.get(), &SettingsWindow::exportRequestRequested, this,
+            [this] { ExportRequestFromWindow(m_window.get(), m_setup.settingsPath); });
+    connect(m_window.get(), &SettingsWindow::workLogRequested, this, [this] {
+        // The saved log, not the path being edited.
+        if (const auto settings = savedSettings()) {
+            ShowWorkLog(m_window.get(), settings->get(keys::FileLog));
+        }
+    });
+    connect(m_window.get(), &SettingsWindow::aboutRequested, this, [this] {
+        ShowAboutBox(m_window.get(),
+                     [this] { StartRemoteAssistance(m_window.get(), m_setup.settingsPath); });
+    });
+    m_registryView = new RegistryView(*m_window, this);
+    connect(m_window.get(), &SettingsWindow::registryArchiveChosen, m_registryView,
+            &RegistryView::show);
     m_window->setStatusText("Ожидание запуска программы...");
 
     ControllerThread::Callbacks callbacks;
@@ -192,15 +208,23 @@ void TrayApplication::memoClicked() {
     m_controller->onController([](TfrmMain& controller) { controller.AcceptMemoVersion(); });
 }
 
-void TrayApplication::updateClicked() {
+std::optional<SettingsStore> TrayApplication::savedSettings() {
     SettingsStore settings;
     try {
         LoadSettings(settings, m_setup.settingsPath);
     } catch (const std::exception& e) {
         messages.error(QString::fromStdString(e.what()));
+        return std::nullopt;
+    }
+    return settings;
+}
+
+void TrayApplication::updateClicked() {
+    const auto settings = savedSettings();
+    if (!settings) {
         return;
     }
-    if (settings.get(keys::UpdateCheck) != "1" &&
+    if (settings->get(keys::UpdateCheck) != "1" &&
         !AskQuestion(m_window.get(), "Вопрос", "Проверить обновление программы?", "Проверить",
                      "Нет")) {
         return;
@@ -258,12 +282,8 @@ void TrayApplication::start(bool hidden) {
 }
 
 void TrayApplication::actOpen() {
-    SettingsStore store;
-    try {
-        LoadSettings(store, m_setup.settingsPath);
-    } catch (const std::exception& e) {
-        messages.error(QString::fromStdString(e.what()));
-    }
+    // A file that cannot be read is shown as empty settings, after the error.
+    const SettingsStore store = savedSettings().value_or(SettingsStore{});
     m_window->setForm(LoadForm(store, AutostartExists()));
     if (!m_startHidden) {
         m_window->showMainPage();

@@ -4,6 +4,7 @@
 #include "app/controller_snapshot.h"
 #include "app/controller_thread.h"
 #include "app/service_manager.h"
+#include "settings/settings_store.h"
 
 #include <QObject>
 #include <QString>
@@ -11,6 +12,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 class QAction;
@@ -86,6 +88,8 @@ private:
     void memoClicked();
     void updateClicked();
     void installUpdate();
+    // vardex.ini as saved; nothing, after the error box, when it cannot be read.
+    std::optional<SettingsStore> savedSettings();
     void showTrayPicture();
     void refreshStatus();
     void showSnapshot(const ControllerSnapshot& snapshot);

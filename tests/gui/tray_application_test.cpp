@@ -13,11 +13,14 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -270,6 +273,45 @@ TEST_F(TrayApp, UpdateStatesShowTheirBoxesAndOfferTheUpdate) {
     EXPECT_EQ(warnings[0].toStdString(),
               "Внимание: Не удалось проверить наличие обновлений.\r\nNOT_FOUND");
     EXPECT_EQ(tray.updateIndicator().state(), Indicator::State::Quiet) << "left as it was";
+}
+
+// Closes the next modal window once it is up; its class and object name go to `seen`.
+void CloseNextModal(QString* seen) {
+    seen->clear();
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, seen] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog) {
+            return;
+        }
+        *seen = QString(dialog->metaObject()->className()) + " " + dialog->objectName();
+        poll->deleteLater();
+        dialog->reject();
+    });
+    poll->start(10);
+}
+
+TEST_F(TrayApp, TheWindowsButtonsOpenTheirDialogs) {
+    TrayApplication& tray = make();
+    tray.start(false);
+    const struct {
+        const char* button;
+        const char* dialog;
+    } cases[] = {
+        {"btnLogOpen", "TfrmRazbLog"},
+        {"btnAbout", "QDialog TFAbout"},
+        {"btnSaveReq", "QFileDialog"},
+        {"btnReestrView1", "QFileDialog"},
+    };
+    for (const auto& c : cases) {
+        auto* button = tray.window().findChild<QAbstractButton*>(c.button);
+        ASSERT_NE(button, nullptr) << c.button;
+        QString seen;
+        CloseNextModal(&seen);
+        button->click();
+        EXPECT_TRUE(seen.contains(c.dialog)) << c.button << ": " << seen.toStdString();
+    }
+    EXPECT_TRUE(errors.empty());
 }
 
 }  // namespace
