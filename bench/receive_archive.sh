@@ -6,15 +6,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=$1
-dump_mb=${DUMP_MB:-300}
-data="$bin/data"
-mkdir -p "$data"
-archive="$data/registry-${dump_mb}MB.zip"
-if [ ! -f "$archive" ]; then
-    echo "making $archive ..."
-    /usr/bin/python3 "$root/tests/fakes/make_registry_archive.py" --out "$archive" \
-        --dump-size $((dump_mb * 1000 * 1000))
-fi
+source "$root/bench/registry_archive.sh"
 
 work=$(mktemp -d)
 server=""

@@ -90,6 +90,18 @@ int ServiceHttpClient::onProgress(void* self, curl_off_t, curl_off_t received, c
 
 ServiceHttpClient::~ServiceHttpClient() = default;
 
+void UseProxy(CurlSession& session, const ProxySettings& proxy) {
+    if (proxy.host.empty()) {
+        session.set(CURLOPT_PROXY, "");
+        return;
+    }
+    const std::string address = "http://" + proxy.host + ":" + std::to_string(proxy.port);
+    session.set(CURLOPT_PROXY, address.c_str());
+    session.set(CURLOPT_PROXYAUTH, long(CURLAUTH_BASIC));
+    session.set(CURLOPT_PROXYUSERNAME, proxy.user.c_str());
+    session.set(CURLOPT_PROXYPASSWORD, proxy.password.c_str());
+}
+
 void ServiceHttpClient::setProxy(const ProxySettings& proxy) {
     m_proxy = proxy;
 }
@@ -140,15 +152,7 @@ void ServiceHttpClient::post(std::string_view scheme, std::string_view envelope,
     m_session.set(CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(envelope.size()));
     m_session.set(CURLOPT_FRESH_CONNECT, m_freshConnection ? 1L : 0L);
     m_freshConnection = false;
-    if (m_proxy.host.empty()) {
-        m_session.set(CURLOPT_PROXY, "");
-    } else {
-        const std::string proxy = "http://" + m_proxy.host + ":" + std::to_string(m_proxy.port);
-        m_session.set(CURLOPT_PROXY, proxy.c_str());
-        m_session.set(CURLOPT_PROXYAUTH, long(CURLAUTH_BASIC));
-        m_session.set(CURLOPT_PROXYUSERNAME, m_proxy.user.c_str());
-        m_session.set(CURLOPT_PROXYPASSWORD, m_proxy.password.c_str());
-    }
+    UseProxy(m_session, m_proxy);
 
     m_statusLine.clear();
     m_sink = &sink;

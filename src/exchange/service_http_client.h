@@ -24,6 +24,10 @@ struct ProxySettings {
 // std::invalid_argument when a proxy host is set and the port is not a number in 1..65535.
 ProxySettings ReadProxySettings(const SettingsStore& settings);
 
+// Sends the session's requests through the HTTP proxy with Basic authentication, or
+// directly when the proxy has no host (never through a proxy of the environment).
+void UseProxy(CurlSession& session, const ProxySettings& proxy);
+
 // The one HTTP client of the registry exchange. It lives as long as the controller: the
 // cookies the service sets go back with every later post, and a connection may be
 // reused between posts. HTTP/1.0, redirects followed (a POST stays a POST), TLS always

@@ -15,13 +15,7 @@ UpdateClient::UpdateClient(const ProxySettings& proxy, const std::string& caFile
     m_session.set(CURLOPT_WRITEFUNCTION, &UpdateClient::onBody);
     m_session.set(CURLOPT_WRITEDATA, this);
     m_session.addCaFile(caFile);
-    if (!m_proxy.host.empty()) {
-        const std::string address = "http://" + m_proxy.host + ":" + std::to_string(m_proxy.port);
-        m_session.set(CURLOPT_PROXY, address.c_str());
-        m_session.set(CURLOPT_PROXYAUTH, long(CURLAUTH_BASIC));
-        m_session.set(CURLOPT_PROXYUSERNAME, m_proxy.user.c_str());
-        m_session.set(CURLOPT_PROXYPASSWORD, m_proxy.password.c_str());
-    }
+    UseProxy(m_session, m_proxy);
 }
 
 size_t UpdateClient::onBody(char* data, size_t size, size_t count, void* self) {
