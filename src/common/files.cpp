@@ -110,34 +110,6 @@ std::string ReadRegularFile(const std::string& path, std::uint64_t maxBytes) {
     return ReadUpTo(fd.get(), path, maxBytes);
 }
 
-void WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t mode) {
-    std::string temp = FolderOf(path) + "/." + FileNameOf(path) + ".XXXXXX";
-    std::vector<char> pattern(temp.begin(), temp.end());
-    pattern.push_back('\0');
-    FileDescriptor fd(::mkostemp(pattern.data(), O_CLOEXEC));
-    if (fd.get() < 0) {
-        ThrowFileError("Не удалось создать файл", path, errno);
-    }
-    temp.assign(pattern.data());
-    const bool written =
-        ::fchmod(fd.get(), mode) == 0 && WriteAll(fd.get(), bytes) && ::fsync(fd.get()) == 0;
-    const int writeError = errno;
-    if (!written || ::close(fd.release()) != 0) {
-        const int error = written ? errno : writeError;
-        ::unlink(temp.c_str());
-        ThrowFileError("Не удалось записать файл", path, error);
-    }
-    if (::rename(temp.c_str(), path.c_str()) != 0) {
-        const int error = errno;
-        ::unlink(temp.c_str());
-        ThrowFileError("Не удалось записать файл", path, error);
-    }
-    FileDescriptor folder(::open(FolderOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder.get() >= 0) {
-        ::fsync(folder.get());
-    }
-}
-
 PendingFile::PendingFile(std::string path, mode_t mode) : m_path(std::move(path)) {
     std::string temp = FolderOf(m_path) + "/." + FileNameOf(m_path) + ".XXXXXX";
     std::vector<char> pattern(temp.begin(), temp.end());
@@ -171,6 +143,10 @@ void PendingFile::write(std::string_view bytes) {
 }
 
 void PendingFile::commit() {
+    // A delayed write error (a full disk on a network file system) shows at close.
+    if (::close(std::exchange(m_fd, -1)) != 0) {
+        ThrowFileError("Не удалось записать файл", m_path, errno);
+    }
     // Another writer (a library writing by path) may have replaced the file under the
     // temporary name: what is flushed is what lies there now.
     FileDescriptor current(::open(m_tempPath.c_str(), O_RDONLY | O_CLOEXEC));
@@ -185,6 +161,12 @@ void PendingFile::commit() {
     if (folder.get() >= 0) {
         ::fsync(folder.get());
     }
+}
+
+void WriteFileAtomically(const std::string& path, std::string_view bytes, mode_t mode) {
+    PendingFile file(path, mode);
+    file.write(bytes);
+    file.commit();
 }
 
 void WriteFileData(std::string_view bytes, const std::string& path, bool overwrite) {
