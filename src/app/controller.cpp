@@ -438,7 +438,7 @@ void TfrmMain::TimerZaprTimer() {
             endCycle(outcome);
             break;
         case PollOutcome::Kind::NotReady:
-            if (!lastPoll) {
+            if (!lastPoll && !outcome.refusedForGood) {
                 ArmTime = Now();
                 break;
             }

@@ -117,10 +117,10 @@ void TVCertMgrCSP::SignData(std::string_view data, const std::string& der, bool 
                             std::string& signature) {
     const std::optional<StoredCert> cert = Locate(der);
     if (!cert) {
-        throw VCERT_Error("Не найден сертификат для подписи");
+        throw CertNotInStoreError("Не найден сертификат для подписи");
     }
     if (!cert->key) {
-        throw ECryptError("Не найден закрытый ключ сертификата в хранилище сертификатов");
+        throw CertNotInStoreError("Не найден закрытый ключ сертификата в хранилище сертификатов");
     }
     X509Ptr x = CertFromDer(cert->der);
     if (!x) {

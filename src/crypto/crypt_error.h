@@ -31,6 +31,13 @@ public:
     using CodedError::CodedError;
 };
 
+// The certificate to sign with, or its private key, is not in the stores the manager
+// reads: the typical fault of a service whose certificate was put into a user's store.
+class CertNotInStoreError : public VCERT_Error {
+public:
+    using VCERT_Error::VCERT_Error;
+};
+
 // Takes OpenSSL's queued errors (clearing the queue) and throws ECryptError with
 // "<what>: <reasons>".
 [[noreturn]] void ThrowCryptError(const std::string& what);

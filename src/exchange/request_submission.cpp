@@ -4,6 +4,7 @@
 #include "common/clock.h"
 #include "common/files.h"
 #include "common/text.h"
+#include "crypto/crypt_error.h"
 #include "exchange/exchange_notice.h"
 #include "exchange/request_document.h"
 #include "exchange/service_endpoint.h"
@@ -24,8 +25,6 @@ namespace {
 constexpr const char* kResultPath = "SOAP-ENV:Body/ns1:sendRequestResponse/result";
 constexpr const char* kCodePath = "SOAP-ENV:Body/ns1:sendRequestResponse/code";
 constexpr const char* kCommentPath = "SOAP-ENV:Body/ns1:sendRequestResponse/resultComment";
-// A cryptographic provider's "key does not exist", as a signed decimal.
-constexpr const char* kNoKeyErrorCode = "-2146893792";
 
 std::string ReportBody(bool second, const std::string& time, const std::string& message) {
     const std::string rule = "------------------";
@@ -84,7 +83,8 @@ void HandleFailure(ExchangeContext& context, int submitAttempt, const std::excep
     const SettingsStore& settings = context.settings;
     const std::string message = FailureText(failure);
     const std::string hint =
-        settings.get(keys::StartType) == "2" && message.find(kNoKeyErrorCode) != std::string::npos
+        settings.get(keys::StartType) == "2" &&
+                dynamic_cast<const CertNotInStoreError*>(&failure) != nullptr
             ? ". Одной из возможных причин может быть отсутствие сертификата в хранилище "
               "компьютера."
             : "";

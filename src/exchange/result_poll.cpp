@@ -24,6 +24,8 @@ namespace {
 constexpr const char* kResultPath = "SOAP-ENV:Body/ns1:getResultResponse/result";
 constexpr const char* kCommentPath = "SOAP-ENV:Body/ns1:getResultResponse/resultComment";
 constexpr const char* kArchivePath = "SOAP-ENV:Body/ns1:getResultResponse/registerZipArchive";
+constexpr const char* kResultCodePath = "SOAP-ENV:Body/ns1:getResultResponse/resultCode";
+constexpr int kTryAgainLater = -10;
 
 std::string SlotFolder(const SettingsStore& settings, int slot) {
     const std::string folder = settings.get(std::string(keys::ReestrDir) + std::to_string(slot));
@@ -44,7 +46,7 @@ PollOutcome ReceiveArchive(ExchangeContext& context, const PollRequest& request,
     const SettingsStore& settings = context.settings;
     const std::string folder = SlotFolder(settings, request.slot);
     std::optional<IncomingArchive> archive;
-    SoapResponseReader reader({kResultPath, kCommentPath});
+    SoapResponseReader reader({kResultPath, kCommentPath, kResultCodePath});
     reader.streamValue(kArchivePath, [&](std::string_view piece) {
         if (!archive) {
             archive.emplace(folder);
@@ -59,6 +61,8 @@ PollOutcome ReceiveArchive(ExchangeContext& context, const PollRequest& request,
     if (reader.require(kResultPath) == "false") {
         outcome.kind = PollOutcome::Kind::NotReady;
         outcome.comment = reader.require(kCommentPath);
+        outcome.resultCode = std::string(Trim(reader.value(kResultCodePath).value_or("")));
+        outcome.refusedForGood = IsFinalResultCode(outcome.resultCode);
         return outcome;
     }
     if (!reader.streamComplete()) {
@@ -102,12 +106,21 @@ std::string ArchiveFileName(const SettingsStore& settings, bool dumpDateKnown,
     return "R_" + FormatCompactTime(moment) + ".zip";
 }
 
+bool IsFinalResultCode(std::string_view resultCode) {
+    const auto code = ParseInteger(Trim(resultCode));
+    return code && *code < 0 && *code != kTryAgainLater;
+}
+
 PollOutcome PollForResult(ExchangeContext& context, const PollRequest& request) {
     const std::string code = context.settings.get(keys::LastCode);
     try {
         PollOutcome outcome = ReceiveArchive(context, request, code);
         if (outcome.kind == PollOutcome::Kind::NotReady) {
             WriteWorkLog("Реестр не получен по причине: " + outcome.comment);
+            if (outcome.refusedForGood) {
+                WriteWorkLog("Сервис не выдаст реестр по коду " + code + " (код ответа " +
+                             outcome.resultCode + "), запрос результата прекращен");
+            }
         }
         return outcome;
     } catch (const std::exception& e) {

@@ -3,6 +3,7 @@
 #include "exchange/exchange_context.h"
 
 #include <string>
+#include <string_view>
 
 namespace vardex {
 
@@ -11,7 +12,12 @@ struct PollOutcome {
     enum class Kind { ArchiveSaved, NotReady, Failed };
     Kind kind = Kind::Failed;
     std::string comment;  // NotReady: the service's resultComment
-    std::string message;  // Failed: what went wrong
+    // NotReady: the service's resultCode says this request will never be served (a bad
+    // signature or certificate, no licence, an unknown or expired code), so polling it
+    // again is useless.
+    bool refusedForGood = false;
+    std::string resultCode;  // NotReady: as the service gave it, empty when absent
+    std::string message;     // Failed: what went wrong
     // ArchiveSaved:
     std::string archivePath;
     std::string previousMarker;  // updateTime of the newest archive before, or empty
@@ -25,6 +31,11 @@ struct PollRequest {
     // unloading, and the present time names the archive instead.
     bool dumpDateKnown = true;
 };
+
+// Whether a getResult resultCode ends the polling of its request: every negative code
+// but -10 ("try again later"). 0 ("still being prepared"), an absent code and anything
+// that is not a number do not.
+bool IsFinalResultCode(std::string_view resultCode);
 
 // One poll for the result of the request LASTCODE (getResult). The archive is decoded as
 // it arrives into a temporary file in the slot's folder and named "R_yyyymmddhhnnss.zip"

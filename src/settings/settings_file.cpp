@@ -126,13 +126,18 @@ void SaveSettingsValues(SettingsStore& store, const SettingsValues& values,
     for (const auto& [key, value] : values) {
         store.set(key, value);
     }
-    UpdateSettingsFile(
+    const SettingsStore saved = UpdateSettingsFile(
         [&](SettingsStore& current) {
             for (const auto& [key, value] : values) {
                 current.set(key, value);
             }
         },
         path);
+    // The save filled its default into the file; the caller's copy must read the same, or
+    // it would take an empty COUNTP for "no limit" while the file says 5.
+    if (store.get(keys::CountP).empty()) {
+        store.set(keys::CountP, saved.get(keys::CountP));
+    }
 }
 
 }  // namespace vardex

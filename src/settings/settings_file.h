@@ -34,7 +34,8 @@ SettingsStore UpdateSettingsFile(const std::function<void(SettingsStore&)>& chan
                                  const std::string& path = SettingsFilePath());
 
 // Sets the values in the store and saves them into the file as UpdateSettingsFile does,
-// keeping every other line of the file as the file has it now.
+// keeping every other line of the file as the file has it now. A default that the save
+// filled into the file (COUNTP) is filled into the store too.
 using SettingsValues = std::vector<std::pair<std::string_view, std::string>>;
 void SaveSettingsValues(SettingsStore& store, const SettingsValues& values,
                         const std::string& path = SettingsFilePath());

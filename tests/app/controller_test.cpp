@@ -42,7 +42,11 @@ protected:
     TfrmMain& start(std::vector<std::string> serviceArgs, bool appMode = false) {
         serviceArgs.insert(serviceArgs.end(), {"--code", kCode, "--archive", archive});
         startService(serviceArgs);
-        SaveSettings(settings, iniPath);
+        if (handWrittenIni) {
+            WriteFileAtomically(iniPath, settings.serialize(), 0600);
+        } else {
+            SaveSettings(settings, iniPath);
+        }
         TfrmMain::Options options;
         options.settingsPath = iniPath;
         controller = std::make_unique<TfrmMain>(settings, timers, options);
@@ -69,6 +73,7 @@ protected:
 
     std::string archive;
     std::string iniPath = dir.file("vardex.ini");
+    bool handWrittenIni = false;  // written as it stands, without the defaults of a save
     test::FakeTimerFactory timers{clock.clock()};
     std::unique_ptr<TfrmMain> controller;
     std::vector<PollOutcome> cycles;
@@ -164,6 +169,59 @@ TEST_F(Controller, COUNTP0PollsWithoutEndUntilTheArchiveComes) {
     ASSERT_EQ(cycles.size(), 1u);
     EXPECT_EQ(cycles[0].kind, PollOutcome::Kind::ArchiveSaved);
     EXPECT_EQ(mailCount(), 0);
+}
+
+struct ResultCodeCase {
+    const char* code;
+    bool final;
+};
+
+class ControllerResultCode : public Controller,
+                             public testing::WithParamInterface<ResultCodeCase> {};
+
+TEST_P(ControllerResultCode, AFinalResultCodeEndsThePollingAtOnceEvenWithoutALimit) {
+    const ResultCodeCase c = GetParam();
+    settings.set(keys::CountP, "0");
+    settings.set(keys::RequeryCnt, "1");
+    TfrmMain& main = start({"--not-ready", "1000", "--not-ready-code", c.code,
+                            "--not-ready-comment", "недействительный сертификат ЭП"});
+    timers.runFor(1min + 10s);
+    EXPECT_EQ(requests("getResult"), 1);
+    if (!c.final) {
+        timers.runFor(10min);
+        EXPECT_TRUE(cycles.empty());
+        EXPECT_EQ(requests("getResult"), 11);
+        EXPECT_EQ(mailCount(), 0);
+        return;
+    }
+    ASSERT_EQ(cycles.size(), 1u);
+    EXPECT_EQ(cycles[0].kind, PollOutcome::Kind::NotReady);
+    EXPECT_TRUE(logged("Реестр не получен по причине: недействительный сертификат ЭП"));
+    EXPECT_TRUE(logged("Сервис не выдаст реестр по коду c0de (код ответа " + std::string(c.code) +
+                       "), запрос результата прекращен"));
+    ASSERT_EQ(mailCount(), 1);
+    EXPECT_EQ(smtp.piece(1, "subject"), "Реестр не получен");
+    // The re-run rule applies as to any given-up cycle: a new request within seconds.
+    EXPECT_EQ(main.RequeryCount, 1);
+    EXPECT_EQ(requests("sendRequest"), 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, ControllerResultCode,
+                         testing::Values(ResultCodeCase{"-3", true}, ResultCodeCase{"-9", true},
+                                         ResultCodeCase{"-1", true}, ResultCodeCase{"-10", false},
+                                         ResultCodeCase{"0", false}));
+
+TEST_F(Controller, AnEmptyCOUNTPInAHandWrittenFileLimitsThePollsToTheSavedDefault) {
+    settings.set(keys::CountP, "");
+    handWrittenIni = true;
+    start({"--not-ready", "1000"});
+    timers.runFor(5min + 10s);
+    ASSERT_EQ(cycles.size(), 1u);
+    EXPECT_EQ(cycles[0].kind, PollOutcome::Kind::NotReady);
+    EXPECT_EQ(requests("getResult"), 5);
+    SettingsStore saved;
+    LoadSettings(saved, iniPath);
+    EXPECT_EQ(saved.get(keys::CountP), "5");
 }
 
 TEST_F(Controller, AnUnchangedRegistryIsNotRequested) {

@@ -21,15 +21,6 @@ protected:
     }
 };
 
-// Signs like the real manager would fail when the key is missing from the store.
-class KeylessCertMgr : public TVCertMgr {
-public:
-    void SignData(std::string_view, const std::string&, bool, bool, std::string&) override {
-        throw VCERT_Error("Не удалось подписать запрос: -2146893792 ключ не существует",
-                          0x80090016);
-    }
-};
-
 TEST_F(RequestSubmission, SendsASignedRequestAndReturnsTheCode) {
     startService({"--code", "a1b2c3d4"});
     EXPECT_EQ(SubmitRequest(context, 1), "a1b2c3d4");
@@ -123,14 +114,23 @@ TEST_F(RequestSubmission, AMissingKeyInTheServiceGetsTheHintAndOneMail) {
          ". Одной из возможных причин может быть отсутствие сертификата в хранилище компьютера."},
         {"1", 2, ""},
     };
+    // The store holds the certificate without its key, as after importing the certificate
+    // file alone.
+    for (const auto& file : std::filesystem::directory_iterator(stores.userStore())) {
+        if (file.path().string().ends_with(".key")) {
+            std::filesystem::remove(file.path());
+        }
+    }
+    ReadOperatorIdentity(settings, RunMode::Application, identity);
     startService();
-    identity.certMgr = std::make_unique<KeylessCertMgr>();
     int mailsBefore = 0;
     for (const auto& c : cases) {
         settings.set(keys::StartType, c.startType);
         EXPECT_EQ(SubmitRequest(context, kLastSubmitAttempt), "");
         const std::string line = loggedStartingWith("Ошибка при отправке запроса: ").back();
-        EXPECT_TRUE(line.ends_with("-2146893792 ключ не существует" + c.hint)) << line;
+        EXPECT_TRUE(
+            line.ends_with("Не найден закрытый ключ сертификата в хранилище сертификатов" + c.hint))
+            << line;
         ASSERT_EQ(mailCount(), mailsBefore + c.mails) << c.startType;
         if (c.mails == 1) {
             EXPECT_EQ(smtp.piece(mailsBefore + 1, "subject"), "Ошибка при отправке запроса.");

@@ -645,11 +645,12 @@ def get_result_answer(state, code):
     args = state.args
     if code != args.code:
         return soap_answer(args, "getResult", [
-            ("result", "false"), ("resultComment", "Запрос с указанным кодом не найден"),
-            ("resultCode", "-1")])
+            ("result", "false"), ("resultComment", "не найден запрос по указанному идентификатору"),
+            ("resultCode", "-9")])
     if state.take_not_ready():
         return soap_answer(args, "getResult", [
-            ("result", "false"), ("resultComment", args.not_ready_comment), ("resultCode", "0")])
+            ("result", "false"), ("resultComment", args.not_ready_comment),
+            ("resultCode", args.not_ready_code)])
     with state.lock:
         name, inn = state.operator
     return archive_answer(args, [("result", args.result_text), ("resultComment", "")],
@@ -718,6 +719,9 @@ def parse_args(argv=None):
                               "ready yet (answers spoilt by --fail count too)")
     answers.add_argument("--not-ready-comment", metavar="TEXT", default="Запрос обрабатывается",
                          help="resultComment of those answers (%(default)s)")
+    answers.add_argument("--not-ready-code", metavar="N", default="0",
+                         help="resultCode of those answers (%(default)s: still being "
+                              "prepared; -10: try later; other negative codes are final)")
     answers.add_argument("--result-text", metavar="TEXT", default="true",
                          help="getResult's result when the archive is ready")
     answers.add_argument("--archive", metavar="ZIP", help="the archive getResult hands out")

@@ -203,6 +203,9 @@ TEST_F(SettingsFileTest, SavedValuesKeepWhatChangedInTheFileSinceTheStoreWasLoad
     EXPECT_EQ(saved.get("FTPSERVER"), "ftp.example.ru");
     EXPECT_EQ(saved.get("LASTCODE"), "abc");
     EXPECT_EQ(saved.get("LASTDATE"), "1700000000");
+    // The default that the save filled in reaches the running copy too.
+    EXPECT_EQ(saved.get("COUNTP"), "5");
+    EXPECT_EQ(running.get("COUNTP"), "5");
 }
 
 TEST_F(SettingsFileTest, UpdatesFromTwoThreadsAtOnceLoseNothing) {
