@@ -58,7 +58,7 @@ PollOutcome ReceiveArchive(ExchangeContext& context, const PollRequest& request,
     PollOutcome outcome;
     if (reader.require(kResultPath) == "false") {
         outcome.kind = PollOutcome::Kind::NotReady;
-        outcome.comment = reader.require(kCommentPath);
+        outcome.comment = ServiceText(reader.require(kCommentPath));
         return outcome;
     }
     if (!reader.streamComplete()) {
