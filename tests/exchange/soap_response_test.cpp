@@ -233,7 +233,8 @@ TEST(SoapResponse, KeepsLittlePerOpenElementWhateverItsName) {
                     ">");
     }
     EXPECT_EQ(reader.malformed(), "");
-    // expat itself holds each open tag's name and each name met: about 7 MB here.
+    // expat itself holds each open tag's name and each name met, some megabytes here;
+    // the paths took more than a hundred.
     EXPECT_LT(inUse(), before + 24 * 1024 * 1024);
 }
 
