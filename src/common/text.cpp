@@ -185,4 +185,16 @@ std::string_view Utf8Prefix(std::string_view text, size_t count) {
     return text;
 }
 
+std::string Shortened(std::string_view text, size_t count) {
+    const std::string_view prefix = Utf8Prefix(text, count);
+    if (prefix.size() == text.size()) {
+        return std::string(text);
+    }
+    std::string out;
+    out.reserve(prefix.size() + kShortenedMark.size());
+    out += prefix;
+    out += kShortenedMark;
+    return out;
+}
+
 }  // namespace vardex

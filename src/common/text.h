@@ -34,4 +34,11 @@ size_t Utf8Length(std::string_view text);
 // The first `count` characters of a UTF-8 text (all of it when it is shorter).
 std::string_view Utf8Prefix(std::string_view text, size_t count);
 
+// Ends a text that was cut short, so that a reader of the log or a mail sees the cut.
+inline constexpr std::string_view kShortenedMark = "… (текст сокращен)";
+
+// The text itself when it has at most `count` characters; else its first `count`
+// characters followed by kShortenedMark.
+std::string Shortened(std::string_view text, size_t count);
+
 }  // namespace vardex

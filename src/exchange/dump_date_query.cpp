@@ -14,7 +14,8 @@ constexpr const char* kDatePath = "SOAP-ENV:Body/ns1:getLastDumpDateResponse/las
 std::uint32_t DumpDateOf(const std::string& text) {
     const auto number = ParseInteger(std::string_view(text).substr(0, 10));
     if (!number) {
-        throw std::runtime_error("Неверная дата выгрузки в ответе сервера: \"" + text + "\"");
+        throw std::runtime_error("Неверная дата выгрузки в ответе сервера: \"" + ServiceText(text) +
+                                 "\"");
     }
     return static_cast<std::uint32_t>(static_cast<unsigned long long>(*number));
 }

@@ -2,6 +2,7 @@
 
 #include "common/clock.h"
 #include "common/date_time.h"
+#include "common/text.h"
 #include "delivery/mail_sender.h"
 #include "log/work_log.h"
 #include "settings/settings_keys.h"
@@ -22,9 +23,13 @@ bool ErrorMailsWanted(const SettingsStore& settings) {
     return settings.get(keys::MailErr) != "0";
 }
 
+std::string ServiceText(std::string_view text) {
+    return Shortened(text, 2 * 1024);
+}
+
 std::string FailureText(const std::exception& failure) {
-    const std::string text = failure.what();
-    return text.empty() ? "неизвестная ошибка" : text;
+    const std::string_view text = failure.what();
+    return text.empty() ? "неизвестная ошибка" : ServiceText(text);
 }
 
 std::string SendNotice(const SettingsStore& settings, const std::string& recipients,

@@ -3,6 +3,7 @@
 #include "settings/settings_store.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vardex {
@@ -13,7 +14,12 @@ std::string NoticeTime();
 // Failure notices go out unless MAILERR is "0".
 bool ErrorMailsWanted(const SettingsStore& settings);
 
-// The error text of a failure for the log and the mails.
+// A text that the service or a server wrote (a comment of an answer, an error), as it
+// goes into the log and the mails: its first 2,048 characters, the cut marked.
+std::string ServiceText(std::string_view text);
+
+// The error text of a failure for the log and the mails, as long as ServiceText allows
+// (a failure may quote a server).
 std::string FailureText(const std::exception& failure);
 
 // Sends one mail; returns the empty text when it was sent, else the mail error text.

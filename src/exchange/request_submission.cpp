@@ -146,7 +146,7 @@ std::string SubmitRequest(ExchangeContext& context, int submitAttempt) {
             WriteWorkLog("Получен идентификатор запроса (" + code + ")");
             return code;
         }
-        WriteWorkLog("Код не получен:" + reader.require(kCommentPath));
+        WriteWorkLog("Код не получен:" + ServiceText(reader.require(kCommentPath)));
         return {};
     } catch (const std::exception& e) {
         HandleFailure(context, submitAttempt, e, document, signature);

@@ -60,8 +60,9 @@ PollOutcome ReceiveArchive(ExchangeContext& context, const PollRequest& request,
     PollOutcome outcome;
     if (reader.require(kResultPath) == "false") {
         outcome.kind = PollOutcome::Kind::NotReady;
-        outcome.comment = reader.require(kCommentPath);
-        outcome.resultCode = std::string(Trim(reader.value(kResultCodePath).value_or("")));
+        outcome.comment = ServiceText(reader.require(kCommentPath));
+        outcome.resultCode =
+            ServiceText(std::string(Trim(reader.value(kResultCodePath).value_or(""))));
         outcome.refusedForGood = IsFinalResultCode(outcome.resultCode);
         return outcome;
     }

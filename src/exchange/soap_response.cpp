@@ -6,7 +6,6 @@
 #include <expat.h>
 
 #include <algorithm>
-#include <set>
 #include <utility>
 
 namespace vardex {
@@ -16,6 +15,16 @@ namespace {
 constexpr size_t kValueLimit = 1024 * 1024;
 // expat hands text over line by line; the streamed text goes on in larger pieces.
 constexpr size_t kStreamPiece = 256 * 1024;
+// The service's answers are a handful of levels deep. Deeper nesting is refused so that
+// what is kept per open element stays small.
+constexpr size_t kDepthLimit = 64;
+// expat remembers every element and attribute name it has met, to the end of the answer;
+// the service's answers have a few dozen.
+constexpr size_t kNameLimit = 10'000;
+// The service's tags are short; the archive is text, which expat hands over as it comes.
+// expat scans an unfinished tag again with every piece, so a huge one would cost the
+// square of its length.
+constexpr std::uint64_t kTagLimit = 64 * 1024;
 
 std::string Normalized(std::string text) {
     std::replace_if(
@@ -34,7 +43,9 @@ struct SoapResponseReader::Parser {
 struct SoapResponseReader::Open {
     std::string path;  // empty when the element is not selected by any path
     bool selected = false;
-    std::set<std::string, std::less<>> childNames;  // names met among the children so far
+    // Names met so far among the children, only those that lead on to a wanted path: at
+    // most one a path.
+    std::vector<std::string> childNames;
     bool kept = false;
     bool streamed = false;
     std::string text;
@@ -60,17 +71,44 @@ void SoapResponseReader::streamValue(std::string path, TextSink sink) {
     m_streamSink = std::move(sink);
 }
 
-void SoapResponseReader::onStart(void* self, const char* name, const char**) {
+bool SoapResponseReader::leadsToWanted(std::string_view path) const {
+    const auto leads = [path](std::string_view wanted) {
+        return wanted.starts_with(path) &&
+               (wanted.size() == path.size() || wanted[path.size()] == '/');
+    };
+    return std::any_of(m_wanted.begin(), m_wanted.end(), leads) ||
+           (m_streamSink && leads(m_streamPath));
+}
+
+void SoapResponseReader::onStart(void* self, const char* name, const char** attributes) {
     auto* reader = static_cast<SoapResponseReader*>(self);
+    if (reader->m_stopped) {
+        return;
+    }
+    reader->m_names += 1;
+    for (const char** attribute = attributes; *attribute != nullptr; attribute += 2) {
+        reader->m_names += 1;
+    }
+    if (reader->m_names > kNameLimit) {
+        reader->stop("в ответе больше " + std::to_string(kNameLimit) + " элементов и атрибутов");
+        return;
+    }
+    if (reader->m_open.size() == kDepthLimit) {
+        reader->stop("в ответе элементы вложены глубже " + std::to_string(kDepthLimit) +
+                     " уровней");
+        return;
+    }
     Open element;
     if (reader->m_open.empty()) {
         element.selected = true;  // the document element, whatever its name
-    } else {
-        Open& parent = reader->m_open.back();
-        const bool first = parent.childNames.insert(name).second;
-        if (parent.selected && first) {
+    } else if (Open& parent = reader->m_open.back(); parent.selected) {
+        std::string path = parent.path.empty() ? std::string(name) : parent.path + "/" + name;
+        const bool first = std::find(parent.childNames.begin(), parent.childNames.end(), name) ==
+                           parent.childNames.end();
+        if (first && reader->leadsToWanted(path)) {
+            parent.childNames.emplace_back(name);
             element.selected = true;
-            element.path = parent.path.empty() ? std::string(name) : parent.path + "/" + name;
+            element.path = std::move(path);
             element.kept = std::find(reader->m_wanted.begin(), reader->m_wanted.end(),
                                      element.path) != reader->m_wanted.end();
             element.streamed = reader->m_streamSink && !reader->m_streamComplete &&
@@ -82,6 +120,9 @@ void SoapResponseReader::onStart(void* self, const char* name, const char**) {
 
 void SoapResponseReader::onEnd(void* self, const char*) {
     auto* reader = static_cast<SoapResponseReader*>(self);
+    if (reader->m_stopped) {
+        return;
+    }
     Open& element = reader->m_open.back();
     if (element.kept) {
         reader->m_values.emplace(element.path, Normalized(std::move(element.text)));
@@ -97,9 +138,16 @@ void SoapResponseReader::onEnd(void* self, const char*) {
 
 void SoapResponseReader::onText(void* self, const char* text, int length) {
     auto* reader = static_cast<SoapResponseReader*>(self);
+    if (reader->m_stopped) {
+        return;
+    }
     const std::string_view piece(text, size_t(length));
-    // The text of an element includes that of its descendants.
+    // The text of an element includes that of its descendants. The selected elements
+    // are the bottom of the stack: an element is selected only under a selected one.
     for (Open& element : reader->m_open) {
+        if (!element.selected) {
+            break;
+        }
         if (element.streamed) {
             reader->m_streamBuffer.append(piece);
             if (reader->m_streamBuffer.size() >= kStreamPiece && !reader->flushStream()) {
@@ -149,6 +197,7 @@ void SoapResponseReader::parse(const char* data, size_t size, bool last) {
     do {
         const size_t n = std::min(size, kStep);
         const bool final = last && n == size;
+        m_fed += n;
         if (XML_Parse(m_parser->handle, data, int(n), final) == XML_STATUS_ERROR) {
             if (!m_stopped) {
                 XML_Parser p = m_parser->handle;
@@ -158,12 +207,22 @@ void SoapResponseReader::parse(const char* data, size_t size, bool last) {
             }
             break;
         }
+        if (unfinishedTokenSize() > kTagLimit) {
+            stop("в ответе тег длиннее " + std::to_string(kTagLimit) + " байт");
+            break;
+        }
         data += n;
         size -= n;
     } while (size > 0);
     if (m_sinkFailure) {
         std::rethrow_exception(std::exchange(m_sinkFailure, nullptr));
     }
+}
+
+std::uint64_t SoapResponseReader::unfinishedTokenSize() const {
+    // expat stops at the start of a token that the data fed so far does not complete.
+    const XML_Index tokenStart = XML_GetCurrentByteIndex(m_parser->handle);
+    return m_fed - std::uint64_t(std::max<XML_Index>(tokenStart, 0));
 }
 
 void SoapResponseReader::feed(std::string_view piece) {

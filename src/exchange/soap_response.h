@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <map>
@@ -20,7 +21,9 @@ namespace vardex {
 //
 // A malformed answer keeps the values whose elements closed before the fault. A document
 // type declaration is refused (so no entity is ever defined or expanded, and nothing
-// outside the answer is ever read).
+// outside the answer is ever read), and so are nesting deeper, more elements and a tag
+// longer than the service's answers ever have: whatever the answer, the reader keeps
+// little beyond the values and reads each piece in time proportional to its length.
 class SoapResponseReader {
 public:
     explicit SoapResponseReader(std::vector<std::string> valuePaths);
@@ -57,6 +60,10 @@ private:
     static void onEntity(void* self, const char*, int, const char*, int, const char*, const char*,
                          const char*, const char*);
     void stop(const std::string& reason);
+    // The path is a wanted or the streamed path, or leads on to one.
+    bool leadsToWanted(std::string_view path) const;
+    // Bytes fed after the start of the token that expat has not finished yet.
+    std::uint64_t unfinishedTokenSize() const;
     // Hands the buffered text of the streamed element to its sink; false when the sink
     // failed, which stops the reading.
     bool flushStream();
@@ -74,6 +81,9 @@ private:
     std::string m_malformed;
     std::exception_ptr m_sinkFailure;
     bool m_stopped = false;
+    std::uint64_t m_fed = 0;
+    // Element and attribute names met.
+    size_t m_names = 0;
 };
 
 // The value at the path of a whole answer; throws MissingElementError when the path

@@ -4,6 +4,7 @@
 #include "common/cp1251.h"
 #include "common/date_time.h"
 #include "common/files.h"
+#include "common/text.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -86,8 +87,9 @@ void SetWorkLogEcho(std::function<void(const std::string& line)> echo) {
     g_echo = std::move(echo);
 }
 
-void WriteWorkLog(const std::string& text) {
+void WriteWorkLog(const std::string& fullText) {
     try {
+        const std::string text = Shortened(fullText, kWorkLogLineLimit);
         std::lock_guard lock(g_logMutex);
         if (g_echo) {
             g_echo(text);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -13,6 +14,11 @@ inline constexpr std::uint64_t kWorkLogRotationLimit = 5 * 1024 * 1024;
 // settings are loaded. An empty path means that no log is written.
 void SetWorkLogPath(const std::string& path);
 std::string WorkLogPath();
+
+// Longest text of one log line, in characters; a longer one is cut and marked. The
+// program's own lines are far shorter: this stops a text from outside (a service's
+// answer, an error of a server) from flooding the log.
+inline constexpr size_t kWorkLogLineLimit = 8 * 1024;
 
 // Appends "yyyy-mm-dd hh:nn:ss text" and CR LF to the work log, in Windows-1251.
 // Opens and closes the file for every line so that anyone may read it at any time.

@@ -1,5 +1,6 @@
 #include "exchange/dump_date_query.h"
 
+#include "common/text.h"
 #include "exchange_fixture.h"
 #include "settings/settings_keys.h"
 
@@ -38,6 +39,8 @@ TEST_F(DumpDateQuery, EveryFailureIsLoggedAndMailedAndGivesZero) {
     const std::vector<std::vector<std::string>> failures = {
         {"--dump-date", "abc"},
         {"--dump-date", "17654321xx"},
+        // A text of the service goes into the log and the mail cut short.
+        {"--dump-date", "x" + std::string(100'000, '9')},
         {"--prefix", "soap"},
         {"--fail", "getLastDumpDate:fault500"},
         {"--fail", "getLastDumpDate:reset"},
@@ -51,6 +54,7 @@ TEST_F(DumpDateQuery, EveryFailureIsLoggedAndMailedAndGivesZero) {
         const std::string message = lines.back().substr(lines.back().find(':') + 1);
         EXPECT_FALSE(message.empty());
         EXPECT_NE(message.front(), ' ') << "no blank after the colon";
+        EXPECT_LT(Utf8Length(message), 2100u);
 
         ASSERT_TRUE(smtp.hasMessage(mails)) << args[1];
         EXPECT_EQ(smtp.piece(mails, "subject"), "Ошибка при запросе даты");

@@ -2,6 +2,7 @@
 
 #include "common/date_time.h"
 #include "common/files.h"
+#include "common/text.h"
 #include "exchange_fixture.h"
 #include "registry/dump_header.h"
 #include "settings/settings_keys.h"
@@ -73,6 +74,28 @@ TEST_F(ResultPoll, SavesTheArchiveUnderThePresentTimeAndReportsIt) {
     EXPECT_EQ(smtp.piece(1, "subject"), "Результат успешно получен и сохранен");
     EXPECT_EQ(smtp.piece(1, "body"), "Результат получен, сохранен в файле " + path);
     EXPECT_TRUE(logged("На email noc@operator.ru отправлено сообщение об успешном результате"));
+}
+
+TEST_F(ResultPoll, AnEnormousCommentIsCutForTheLogAndTheMail) {
+    std::string comment;
+    for (int i = 0; i < 6000; ++i) {
+        comment += "Ожидайте ";  // 100 KB: near what one argument of a command line may hold
+    }
+    serve({"--not-ready", "1", "--not-ready-comment", comment});
+
+    const PollOutcome outcome = poll();
+    ASSERT_EQ(outcome.kind, Kind::NotReady) << outcome.message;
+    const std::string start(Utf8Prefix(comment, 2000));
+    EXPECT_TRUE(outcome.comment.starts_with(start));
+    EXPECT_TRUE(outcome.comment.ends_with(kShortenedMark));
+    EXPECT_LT(Utf8Length(outcome.comment), 2100u);
+    const auto lines = loggedStartingWith("Реестр не получен по причине: " + start);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "Реестр не получен по причине: " + outcome.comment);
+
+    ReportArchiveNotReceived(context, outcome.comment);
+    ASSERT_EQ(mailCount(), 1);
+    EXPECT_EQ(smtp.piece(1, "body"), "Реестр не получен по причине: " + outcome.comment);
 }
 
 TEST_F(ResultPoll, TellsWhetherTheRegistryChangedSinceTheNewestArchive) {

@@ -1,7 +1,9 @@
 #include "log/work_log.h"
 
+#include "common/cp1251.h"
 #include "common/date_time.h"
 #include "common/files.h"
+#include "common/text.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -37,6 +39,24 @@ TEST_F(WorkLogTest, LineIsStampedWindows1251WithCrLf) {
 TEST_F(WorkLogTest, EmbeddedLineBreakGivesAnUndatedContinuationLine) {
     WriteWorkLog("first\nsecond\r\nthird");
     EXPECT_EQ(ReadFileData(log()), "2024-03-05 07:08:09 first\r\nsecond\r\nthird\r\n");
+}
+
+TEST_F(WorkLogTest, AnOverlongTextIsCutAtACharacterAndMarked) {
+    // Three ASCII letters first, so that a cut by bytes would split a Russian letter.
+    std::string russian;
+    for (size_t i = 0; i < kWorkLogLineLimit; ++i) {
+        russian += "я";
+    }
+    WriteWorkLog("abc" + russian);
+    EXPECT_EQ(ReadFileData(log()), "2024-03-05 07:08:09 abc" +
+                                       std::string(kWorkLogLineLimit - 3, '\xFF') +
+                                       Utf8ToCp1251(kShortenedMark) + "\r\n");
+
+    // A text of exactly the limit stays whole.
+    m_dir.write("vardex.log", "");
+    WriteWorkLog(russian);
+    EXPECT_EQ(ReadFileData(log()),
+              "2024-03-05 07:08:09 " + std::string(kWorkLogLineLimit, '\xFF') + "\r\n");
 }
 
 TEST_F(WorkLogTest, RotatesAtExactlyTheLimitAndNotBefore) {
