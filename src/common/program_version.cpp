@@ -2,14 +2,14 @@
 
 #include "common/text.h"
 
-#include <limits>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
 namespace vardex {
 namespace {
 
-constexpr int kVersionPieces = 4;
+constexpr size_t kVersionPieces = 4;
 
 // The text as it can be shown in one line: control characters become "?".
 std::string Printable(std::string_view text) {
@@ -22,8 +22,38 @@ std::string Printable(std::string_view text) {
     return shown;
 }
 
-std::uint32_t PackedHalves(long long high, long long low) {
-    return (std::uint32_t(high) << 16) | (std::uint32_t(low) & 0xFFFF);
+// A piece is a number of 0..65535 in decimal digits alone: no sign, no blank.
+std::optional<std::uint64_t> VersionPiece(std::string_view text) {
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    std::uint64_t value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9') {
+            return std::nullopt;
+        }
+        value = value * 10 + std::uint64_t(c - '0');
+        if (value > 0xFFFF) {
+            return std::nullopt;
+        }
+    }
+    return value;
+}
+
+std::optional<std::uint64_t> PackedVersion(std::string_view text) {
+    const std::vector<std::string> pieces = Split(text, '.');
+    if (pieces.size() != kVersionPieces) {
+        return std::nullopt;
+    }
+    std::uint64_t value = 0;
+    for (const std::string& piece : pieces) {
+        const auto number = VersionPiece(piece);
+        if (!number) {
+            return std::nullopt;
+        }
+        value = (value << 16) | *number;
+    }
+    return value;
 }
 
 }  // namespace
@@ -36,23 +66,12 @@ std::string RunningVersion() {
     return version;
 }
 
-std::int64_t VersionValue(std::string_view text) {
-    const std::vector<std::string> pieces = Split(text, '.');
-    long long numbers[kVersionPieces] = {};
-    for (int n = 0; n < kVersionPieces; ++n) {
-        const auto number =
-            n < int(pieces.size())
-                ? ParseInteger(pieces[size_t(n)], std::numeric_limits<std::int32_t>::min(),
-                               std::numeric_limits<std::int32_t>::max())
-                : std::nullopt;
-        if (!number) {
-            throw std::runtime_error("Неверный номер версии: \"" + Printable(text) + "\"");
-        }
-        numbers[n] = *number;
+std::uint64_t VersionValue(std::string_view text) {
+    const auto value = PackedVersion(text);
+    if (!value) {
+        throw std::runtime_error("Неверный номер версии: \"" + Printable(text) + "\"");
     }
-    const std::uint64_t value = (std::uint64_t(PackedHalves(numbers[0], numbers[1])) << 32) |
-                                PackedHalves(numbers[2], numbers[3]);
-    return std::int64_t(value);
+    return *value;
 }
 
 }  // namespace vardex

@@ -10,10 +10,10 @@ namespace vardex {
 // build's version with the pieces it leaves out as 0 ("0.1.0" -> "0.1.0.0").
 std::string RunningVersion();
 
-// A version text as one comparable number: the first four pieces separated by "." must
-// be whole numbers (pieces after the fourth are ignored); major and minor fill the upper
-// 32 bits (major << 16 | the low 16 bits of minor), release and build the lower 32 bits
-// in the same way. Throws std::runtime_error naming the text when it does not convert.
-std::int64_t VersionValue(std::string_view text);
+// A version text as one comparable number: exactly four pieces separated by ".", each a
+// number of 0..65535 written in decimal digits alone, one 16-bit quarter each from major
+// (the highest) to build. Compared unsigned, so that a major of 32768 or more stays
+// newer. Throws std::runtime_error naming the text when it does not convert.
+std::uint64_t VersionValue(std::string_view text);
 
 }  // namespace vardex

@@ -1,5 +1,7 @@
 #include "delivery/curl_session.h"
 
+#include "common/text.h"
+
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
 
@@ -161,6 +163,11 @@ std::string CurlSession::describe(CURLcode code) const {
         text += "; ответ сервера: " + m_lastReply;
     }
     return text;
+}
+
+void LimitRedirects(CurlSession& session, std::string_view scheme) {
+    session.set(CURLOPT_REDIR_PROTOCOLS_STR,
+                EqualsIgnoreCase(scheme, "https") ? "https" : "http,https");
 }
 
 void CurlList::append(const std::string& item) {

@@ -67,6 +67,10 @@ private:
     bool m_replyRejected = false;
 };
 
+// Redirects of an https request go only to https: an answer that came over plain HTTP
+// could be anybody's. A plain http request may move to either.
+void LimitRedirects(CurlSession& session, std::string_view scheme);
+
 // A list of texts for the libcurl options that take one; frees itself.
 class CurlList {
 public:

@@ -65,7 +65,6 @@ ServiceHttpClient::ServiceHttpClient(const Timeouts& timeouts)
     m_session.set(CURLOPT_MAXREDIRS, 10L);
     m_session.set(CURLOPT_POSTREDIR, long(CURL_REDIR_POST_ALL));
     m_session.set(CURLOPT_PROTOCOLS_STR, "http,https");
-    m_session.set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     m_session.set(CURLOPT_COOKIEFILE, "");  // cookies kept in memory for the client's life
     m_session.set(CURLOPT_HEADERFUNCTION, &ServiceHttpClient::onHeader);
     m_session.set(CURLOPT_HEADERDATA, this);
@@ -148,6 +147,7 @@ void ServiceHttpClient::post(std::string_view scheme, std::string_view envelope,
     m_session.set(CURLOPT_URL, address.c_str());
     m_session.set(CURLOPT_HTTPHEADER, headers.get());
     m_session.set(CURLOPT_POST, 1L);
+    LimitRedirects(m_session, scheme);
     m_session.set(CURLOPT_POSTFIELDS, envelope.data());
     m_session.set(CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(envelope.size()));
     m_session.set(CURLOPT_FRESH_CONNECT, m_freshConnection ? 1L : 0L);

@@ -30,8 +30,8 @@ void UseProxy(CurlSession& session, const ProxySettings& proxy);
 
 // The one HTTP client of the registry exchange. It lives as long as the controller: the
 // cookies the service sets go back with every later post, and a connection may be
-// reused between posts. HTTP/1.0, redirects followed (a POST stays a POST), TLS always
-// verified.
+// reused between posts. HTTP/1.0, redirects followed (a POST stays a POST; an https post
+// only to https), TLS always verified.
 class ServiceHttpClient {
 public:
     struct Timeouts {

@@ -2,11 +2,10 @@
 
 #include "common/cp1251.h"
 #include "common/files.h"
+#include "common/text.h"
 #include "log/letter_case.h"
 
-#include <array>
 #include <cstdio>
-#include <optional>
 
 namespace vardex {
 namespace {
@@ -17,51 +16,55 @@ bool IsLeadByte(char c) {
     return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
 }
 
-// Byte offsets of the first characters of a line; a stamp needs 20 of them, and a 21st
-// when text follows.
-struct CharOffsets {
-    std::array<size_t, 21> at{};
-    size_t count = 0;  // how many of `at` the line has
+// The stamp exactly as the writer puts it at the start of a line ('d': a digit), then a
+// blank before the text; the text begins at kTextStart.
+constexpr std::string_view kStampPattern = "dddd-dd-dd dd:dd:dd";
+constexpr size_t kTextStart = kStampPattern.size() + 1;
 
-    explicit CharOffsets(std::string_view line) {
-        for (size_t i = 0; i < line.size() && count < at.size(); ++i) {
-            if (IsLeadByte(line[i])) {
-                at[count++] = i;
-            }
-        }
-    }
+bool IsAsciiDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
-    // The number written with ASCII digits at the characters first..first+length-1.
-    std::optional<int> number(std::string_view line, size_t first, size_t length) const {
-        int value = 0;
-        for (size_t k = first; k < first + length; ++k) {
-            const size_t end = k + 1 < count ? at[k + 1] : line.size();
-            if (k >= count || end - at[k] != 1 || line[at[k]] < '0' || line[at[k]] > '9') {
-                return std::nullopt;
-            }
-            value = value * 10 + (line[at[k]] - '0');
-        }
-        return value;
-    }
-};
-
-bool ReadStamp(std::string_view line, const CharOffsets& chars, LogEntry& entry) {
-    const auto year = chars.number(line, 0, 4);
-    const auto month = chars.number(line, 5, 2);
-    const auto day = chars.number(line, 8, 2);
-    const auto hour = chars.number(line, 11, 2);
-    const auto minute = chars.number(line, 14, 2);
-    const auto second = chars.number(line, 17, 2);
-    if (!year || !month || !day || !hour || !minute || !second) {
+bool HasStampShape(std::string_view line) {
+    if (line.size() < kStampPattern.size()) {
         return false;
     }
-    const year_month_day date{std::chrono::year{*year}, std::chrono::month(unsigned(*month)),
-                              std::chrono::day(unsigned(*day))};
-    if (*year < 1 || !date.ok() || *hour > 23 || *minute > 59 || *second > 59) {
+    for (size_t i = 0; i < kStampPattern.size(); ++i) {
+        const bool fits =
+            kStampPattern[i] == 'd' ? IsAsciiDigit(line[i]) : line[i] == kStampPattern[i];
+        if (!fits) {
+            return false;
+        }
+    }
+    // An entry with an empty text may have lost its trailing blank in an editor.
+    return line.size() == kStampPattern.size() || line[kStampPattern.size()] == ' ';
+}
+
+// The number written at bytes first..first+length-1, all digits by HasStampShape.
+int NumberAt(std::string_view line, size_t first, size_t length) {
+    int value = 0;
+    for (char c : line.substr(first, length)) {
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+bool ReadStamp(std::string_view line, LogEntry& entry) {
+    if (!HasStampShape(line)) {
+        return false;
+    }
+    const int year = NumberAt(line, 0, 4);
+    const int hour = NumberAt(line, 11, 2);
+    const int minute = NumberAt(line, 14, 2);
+    const int second = NumberAt(line, 17, 2);
+    const year_month_day date{std::chrono::year{year},
+                              std::chrono::month(unsigned(NumberAt(line, 5, 2))),
+                              std::chrono::day(unsigned(NumberAt(line, 8, 2)))};
+    if (year < 1 || !date.ok() || hour > 23 || minute > 59 || second > 59) {
         return false;
     }
     entry.date = date;
-    entry.time = hours{*hour} + minutes{*minute} + seconds{*second};
+    entry.time = hours{hour} + minutes{minute} + seconds{second};
     return true;
 }
 
@@ -82,10 +85,9 @@ void AppendLimited(LogEntry& entry, size_t& textChars, std::string_view piece) {
     textChars += taken;
 }
 
-std::string StampError(size_t index, std::string_view line, const CharOffsets& chars) {
-    const size_t stampBytes = chars.count > 19 ? chars.at[19] : line.size();
+std::string StampError(size_t index, std::string_view line) {
     return "Строка " + std::to_string(index + 1) + " лога: «" +
-           std::string(line.substr(0, stampBytes)) +
+           std::string(Utf8Prefix(line, kStampPattern.size())) +
            "» не является датой и временем; строки после нее не прочитаны";
 }
 
@@ -170,18 +172,17 @@ LogReadResult ParseWorkLog(std::string_view cp1251, const LogReadProgress& progr
             }
             continue;
         }
-        const CharOffsets chars(line);
         LogEntry entry;
         entry.line = index;
-        if (!ReadStamp(line, chars, entry)) {
-            result.error = StampError(index, line, chars);
+        if (!ReadStamp(line, entry)) {
+            result.error = StampError(index, line);
             break;
         }
         classifyLast();
         entries.push_back(std::move(entry));
         textChars = 0;
-        if (chars.count > 20) {
-            AppendLimited(entries.back(), textChars, line.substr(chars.at[20]));
+        if (line.size() > kTextStart) {
+            AppendLimited(entries.back(), textChars, line.substr(kTextStart));
         }
     }
     classifyLast();
@@ -189,10 +190,15 @@ LogReadResult ParseWorkLog(std::string_view cp1251, const LogReadProgress& progr
 }
 
 LogReadResult ReadWorkLogFile(const std::string& path, const LogReadProgress& progress) {
-    // The writer moves the log aside at 5 MiB; a log whose move kept failing grows on,
-    // and this still reads it, but stops before a file that could not fit in memory.
-    constexpr std::uint64_t kLargestLog = std::uint64_t(1) << 30;
-    return ParseWorkLog(ReadRegularFile(path, kLargestLog), progress);
+    // Refused by its size before any of it is read: the rows take several times the
+    // file's size in memory.
+    if (FileSizeOf(path) > kLargestViewedLog) {
+        throw FileError("Файл лога \"" + path + "\" слишком велик для просмотра (" +
+                        std::to_string(FileSizeOf(path)) +
+                        " байт): просматриваются файлы не больше " +
+                        std::to_string(kLargestViewedLog / (1024 * 1024)) + " МБ");
+    }
+    return ParseWorkLog(ReadRegularFile(path, kLargestViewedLog), progress);
 }
 
 }  // namespace vardex

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -52,12 +53,17 @@ using LogReadProgress = std::function<void(int percent)>;
 
 // Reads a work log from its Windows-1251 bytes. Lines end in CR LF, LF or CR. Empty lines
 // are skipped but counted in `line`; a line not beginning with a digit continues the
-// entry before it; a line beginning with a digit must carry "yyyy-mm-dd hh:nn:ss" in its
-// first 19 characters, its text begins at the 21st. A line whose date or time is not
-// valid ends the reading.
+// entry before it; a line beginning with a digit must begin with "yyyy-mm-dd hh:nn:ss"
+// exactly as the writer puts it (ASCII digits and these separators) and a blank, after
+// which its text begins. A line whose date or time is not valid ends the reading.
 LogReadResult ParseWorkLog(std::string_view cp1251, const LogReadProgress& progress = {});
 
-// The same for the file at the path. Throws FileError when it cannot be read.
+// The writer moves the log aside at 5 MiB, so even a log whose moves kept failing for
+// a long time stays far below this.
+inline constexpr std::uint64_t kLargestViewedLog = std::uint64_t(64) * 1024 * 1024;
+
+// The same for the file at the path. Throws FileError when it cannot be read or is larger
+// than kLargestViewedLog.
 LogReadResult ReadWorkLogFile(const std::string& path, const LogReadProgress& progress = {});
 
 }  // namespace vardex

@@ -1,5 +1,6 @@
 #include "update/memo_check.h"
 
+#include "common/text.h"
 #include "exchange/exchange_notice.h"
 #include "exchange/service_endpoint.h"
 #include "exchange/soap_envelope.h"
@@ -9,11 +10,22 @@
 #include "update/check_mail.h"
 
 #include <exception>
+#include <stdexcept>
 
 namespace vardex {
 namespace {
 
 constexpr const char* kVersionPath = "SOAP-ENV:Body/ns1:getLastDumpDateExResponse/docVersion";
+
+std::string CheckedMemoVersion(std::string version) {
+    if (Utf8Length(version) > kMemoVersionLimit) {
+        throw std::runtime_error("Сервер прислал версию памятки оператору связи длиной " +
+                                 std::to_string(Utf8Length(version)) +
+                                 " символов: версия не может быть длиннее " +
+                                 std::to_string(kMemoVersionLimit) + " символов");
+    }
+    return version;
+}
 
 }  // namespace
 
@@ -28,7 +40,8 @@ std::string AskMemoVersion(const SettingsStore& settings, ServiceHttpClient& htt
     std::exception_ptr lastFailure;
     for (int attempt = 1; attempt <= kMemoQueryAttempts; ++attempt) {
         try {
-            return ResponseValue(http.PostEnvelope("https", envelope), kVersionPath);
+            return CheckedMemoVersion(
+                ResponseValue(http.PostEnvelope("https", envelope), kVersionPath));
         } catch (const std::exception&) {
             lastFailure = std::current_exception();
         }

@@ -14,12 +14,16 @@ namespace vardex {
 // service announces in getLastDumpDateEx.
 
 inline constexpr int kMemoQueryAttempts = 5;
+// Real versions look like "4.12"; a longer answer is no version, and must not reach the
+// settings file or a mail.
+inline constexpr size_t kMemoVersionLimit = 64;
 
 // The memo document on the registry operator's real host, wherever the program connects.
 std::string MemoDocumentAddress();
 
 // Asks the service over https (its certificate verified, CAFILE and the proxy of the
-// settings in use) up to five times in a row; the first answer wins. Throws the last
+// settings in use) up to five times in a row; the first answer wins. An answer whose
+// version is longer than kMemoVersionLimit characters fails its attempt. Throws the last
 // attempt's failure.
 std::string AskMemoVersion(const SettingsStore& settings, ServiceHttpClient& http);
 

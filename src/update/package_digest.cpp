@@ -1,7 +1,10 @@
 #include "update/package_digest.h"
 
+#include "common/text.h"
+
 #include <openssl/evp.h>
 
+#include <algorithm>
 #include <cctype>
 #include <stdexcept>
 
@@ -43,24 +46,52 @@ std::string Sha256Digest::finishHex() {
     return hex;
 }
 
+namespace {
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+bool IsControl(char c) {
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+}
+
+// What may follow the digits: nothing, or blanks and a file name, the name marked
+// binary with "*" or not ("<digest>  name", "<digest> *name").
+bool IsFileNamePart(std::string_view rest) {
+    if (rest.empty()) {
+        return true;
+    }
+    if (!IsBlank(rest.front())) {
+        return false;
+    }
+    while (!rest.empty() && IsBlank(rest.front())) {
+        rest.remove_prefix(1);
+    }
+    if (rest.starts_with('*')) {
+        rest.remove_prefix(1);
+    }
+    return !rest.empty() && std::none_of(rest.begin(), rest.end(), IsControl);
+}
+
+}  // namespace
+
 std::string PublishedDigest(std::string_view text) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) {
-        text.remove_prefix(1);
+    if (text.ends_with('\n')) {
+        text.remove_suffix(text.ends_with("\r\n") ? 2 : 1);
     }
-    std::string digest;
-    for (size_t n = 0; n < kDigestDigits && n < text.size(); ++n) {
-        const auto c = static_cast<unsigned char>(text[n]);
-        if (!std::isxdigit(c)) {
-            break;
-        }
-        digest += char(std::tolower(c));
-    }
-    if (digest.size() != kDigestDigits) {
+    const std::string_view digits = text.substr(0, kDigestDigits);
+    const bool readable =
+        digits.size() == kDigestDigits &&
+        std::all_of(digits.begin(), digits.end(),
+                    [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; }) &&
+        IsFileNamePart(text.substr(kDigestDigits));
+    if (!readable) {
         throw std::runtime_error(
             "Опубликованная контрольная сумма пакета обновления не прочитана: ожидались 64 "
             "шестнадцатеричные цифры SHA-256");
     }
-    return digest;
+    return ToLowerAscii(digits);
 }
 
 }  // namespace vardex

@@ -23,9 +23,10 @@ private:
     std::unique_ptr<Context> m_context;
 };
 
-// The published digest of a ".sha256" file: its first 64 characters after leading
-// blanks, hexadecimal digits in either case, returned in lower case (the rest of the
-// line, usually the file name, is not read). Throws std::runtime_error otherwise.
+// The published digest of a ".sha256" file, in lower case: exactly 64 hexadecimal digits
+// in either case, alone or followed by blanks and a file name as sha256sum writes it
+// ("<digest>  name", "<digest> *name"), with or without a line break at the end. Throws
+// std::runtime_error for anything else.
 std::string PublishedDigest(std::string_view text);
 
 }  // namespace vardex

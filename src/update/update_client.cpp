@@ -8,7 +8,7 @@ UpdateClient::UpdateClient(const ProxySettings& proxy, const std::string& caFile
                            const CurlTimeouts& timeouts)
     : m_session(timeouts), m_proxy(proxy) {
     m_session.set(CURLOPT_PROTOCOLS_STR, "https");
-    m_session.set(CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    LimitRedirects(m_session, "https");
     m_session.set(CURLOPT_FOLLOWLOCATION, 1L);
     m_session.set(CURLOPT_MAXREDIRS, 5L);
     m_session.set(CURLOPT_FAILONERROR, 1L);

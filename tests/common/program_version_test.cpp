@@ -14,34 +14,40 @@ TEST(VersionValue, ComparesPieceByPieceAsNumbers) {
         const char* newer;
     } cases[] = {
         {"1.6.0.9", "1.6.0.10"},  // numbers, not texts
-        {"1.6.0.3", "1.7.0.0"},  {"1.65535.0.0", "2.0.0.0"}, {"0.1.0.0", "0.1.0.1"},
-        {"1.6.0.3", "1.6.1.0"},  {"9.9.9.9", "10.0.0.0"},
+        {"1.6.0.3", "1.7.0.0"},
+        {"1.65535.0.0", "2.0.0.0"},
+        {"0.1.0.0", "0.1.0.1"},
+        {"1.6.0.3", "1.6.1.0"},
+        {"9.9.9.9", "10.0.0.0"},
+        // The top piece's highest bit set must not turn the value negative.
+        {"32767.65535.65535.65535", "32768.0.0.0"},
+        {"1.0.0.0", "65535.65535.65535.65535"},
     };
     for (const auto& c : cases) {
         EXPECT_LT(VersionValue(c.older), VersionValue(c.newer)) << c.older << " < " << c.newer;
     }
     EXPECT_EQ(VersionValue("1.6.0.3"), VersionValue("1.6.0.3"));
-    EXPECT_EQ(VersionValue("1.2.3.4"), 0x0001'0002'0003'0004LL);
+    EXPECT_EQ(VersionValue("1.2.3.4"), 0x0001'0002'0003'0004ULL);
+    EXPECT_EQ(VersionValue("0.0.0.0"), 0u);
+    EXPECT_EQ(VersionValue("01.002.0.00003"), VersionValue("1.2.0.3"));
 }
 
-TEST(VersionValue, MinorAndBuildKeepOnly16Bits) {
-    // 65536 wraps to 0 and so equals 0; the major and release pieces are not cut.
-    EXPECT_EQ(VersionValue("1.65536.0.0"), VersionValue("1.0.0.0"));
-    EXPECT_EQ(VersionValue("1.0.0.65537"), VersionValue("1.0.0.1"));
-    EXPECT_EQ(VersionValue("1.0.2.0"), 0x0001'0000'0002'0000LL);
-}
-
-TEST(VersionValue, PiecesAfterTheFourthAreIgnored) {
-    EXPECT_EQ(VersionValue("1.6.0.3.beta"), VersionValue("1.6.0.3"));
-}
-
-TEST(VersionValue, AMissingOrUnreadablePieceFails) {
-    for (const char* text : {"", "1.7", "1.6.0", "1.6.0.3\n", "1.6.0.3\r\n", " 1.6.0.3", "1.6..3",
-                             "1.6.0.x", "NOT_FOUND", "1.6.0.99999999999"}) {
+TEST(VersionValue, OnlyFourPiecesOfDigitsWithinSixteenBitsConvert) {
+    for (const char* text :
+         {"", "NOT_FOUND", "1.7", "1.6.0", "1.6.0.3.0", "1.6.0.3.beta", "1.6.0.3.", ".1.6.0.3",
+          "1.6..3", "1.6.0.x", "1.6.0.3x", "1.6.0.3\n", "1.6.0.3\r\n", " 1.6.0.3", "1.6.0.3 ",
+          "1. 6.0.3",
+          // Out of range: these used to wrap into other versions.
+          "65536.0.0.0", "0.65536.0.0", "0.0.65536.0", "0.0.0.65536", "1.6.0.99999999999",
+          // Signs.
+          "0.-1.0.0", "-1.0.0.0", "+1.0.0.0", "1.+6.0.3",
+          // Digits of other scripts are no decimal digits here.
+          "1.\xD9\xA1.0.0"}) {
         EXPECT_THROW(VersionValue(text), std::runtime_error) << '"' << text << '"';
     }
     try {
         VersionValue("1.6.0.3\n");
+        ADD_FAILURE() << "converted";
     } catch (const std::runtime_error& e) {
         EXPECT_STREQ(e.what(), "Неверный номер версии: \"1.6.0.3?\"");
     }

@@ -626,7 +626,7 @@ def detect_operation(body):
 
 def redirect_answer(args, port):
     scheme = "https" if args.tls_cert else "http"
-    location = "%s://127.0.0.1:%d%s" % (scheme, port, MOVED_ENDPOINT)
+    location = args.redirect_to or "%s://127.0.0.1:%d%s" % (scheme, port, MOVED_ENDPOINT)
     answer = text_answer(args.redirect, "Moved to %s" % location)
     answer.extra_headers = ["Location: %s" % location]
     return answer
@@ -691,6 +691,9 @@ def parse_args(argv=None):
     net.add_argument("--redirect", type=int, choices=(301, 302, 307, 308),
                      help="answer every POST to the endpoint with this redirect to "
                           + MOVED_ENDPOINT + ", which is served like the endpoint")
+    net.add_argument("--redirect-to", metavar="URL",
+                     help="with --redirect: send the client to this address instead, "
+                          "another server's for instance")
     net.add_argument("--openssl-conf", metavar="FILE",
                      default=os.path.join(HERE, "..", "crypto", "data", "gost_openssl.cnf"),
                      help="OPENSSL_CONF for checking signatures (default: the tests' one)")

@@ -7,6 +7,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace vardex {
 namespace {
 
@@ -100,7 +102,8 @@ TEST(ParseWorkLogTest, TextKeepsAtMostAThousandCharactersNotBytes) {
 }
 
 TEST(ParseWorkLogTest, InvalidStampStopsReadingAndKeepsTheRowsBefore) {
-    const char* const badLines[] = {
+    using namespace std::string_literals;
+    const std::string badLines[] = {
         "2024-13-01 10:00:00 месяц 13",
         "2023-02-29 10:00:00 не високосный год",
         "2024-04-31 10:00:00 31 апреля",
@@ -111,24 +114,53 @@ TEST(ParseWorkLogTest, InvalidStampStopsReadingAndKeepsTheRowsBefore) {
         "2024-01-01 10:00",
         "1 строка с цифры",
         "2024-01-01 1ж:00:00 буква",
+        // Only the writer's own separators, each in its place.
+        "2024-01-01T10:00:00 буква T",
+        "2024.03.05_07ж08ж09 текст",
+        "2024/01/01 10:00:00 косые черты",
+        "2024-01-01 10-00-00 дефисы во времени",
+        "2024-01ж01 10:00:00 буква вместо дефиса",
+        "2024-01\0"s
+        "01 10:00:00 нулевой байт",
+        "2024-01-01 10:00:00\0"s
+        "нулевой байт вместо пробела",
+        "2024-01-01 10:00:00\tтабуляция вместо пробела",
+        "2024-01-01 10:00:00текст без пробела",
+        "2024-01-01 10:00:001 лишняя цифра",
+        "2024-1-01 10:00:00 месяц одной цифрой",
+        "2024-01-01  10:00:00 два пробела",
     };
-    for (const char* bad : badLines) {
+    for (const std::string& bad : badLines) {
         SCOPED_TRACE(bad);
-        const LogReadResult result = Parse(std::string("2024-03-05 07:08:09 первая\r\n"
-                                                       "\r\n") +
-                                           bad + "\r\n2024-03-05 07:08:10 после ошибки\r\n");
+        const LogReadResult result = Parse(
+            "2024-03-05 07:08:09 первая\r\n"
+            "\r\n" +
+            bad + "\r\n2024-03-05 07:08:10 после ошибки\r\n");
         EXPECT_EQ(Texts(result), std::vector<std::string>{"первая"});
         EXPECT_THAT(result.error, HasSubstr("Строка 3 лога"));
-        EXPECT_THAT(result.error, HasSubstr(std::string(bad).substr(0, 10)));
+        EXPECT_THAT(result.error, HasSubstr(bad.substr(0, 10)));
     }
 }
 
-TEST(ParseWorkLogTest, SeparatorsAreNotChecked) {
-    const LogReadResult result = Parse("2024.03.05_07ж08ж09 текст\r\n");
-    ASSERT_EQ(result.error, "");
-    ASSERT_EQ(result.entries.size(), 1u);
-    EXPECT_EQ(result.entries[0].time, 7h + 8min + 9s);
-    EXPECT_EQ(result.entries[0].text, "текст");
+TEST(ParseWorkLogTest, TheTextBeginsAfterTheStampAndOneBlank) {
+    const struct {
+        const char* line;
+        const char* text;
+    } cases[] = {
+        {"2024-03-05 07:08:09 текст", "текст"},
+        {"2024-03-05 07:08:09  с пробелом", " с пробелом"},
+        {"2024-03-05 07:08:09 ", ""},
+        {"2024-03-05 07:08:09", ""},  // the blank after the stamp lost in an editor
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const LogReadResult result = Parse(std::string(c.line) + "\r\n");
+        ASSERT_EQ(result.error, "");
+        ASSERT_EQ(result.entries.size(), 1u);
+        EXPECT_EQ(result.entries[0].date, 2024y / March / 5);
+        EXPECT_EQ(result.entries[0].time, 7h + 8min + 9s);
+        EXPECT_EQ(result.entries[0].text, c.text);
+    }
 }
 
 TEST(ParseWorkLogTest, RowKindIsSetForTheJoinedText) {
@@ -179,6 +211,23 @@ TEST(ReadWorkLogFileTest, ReadsTheFileAndReportsProgressUpToTheEnd) {
     EXPECT_EQ(seen.back(), 100);
     EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
     EXPECT_THROW(ReadWorkLogFile(dir.file("absent.log")), FileError);
+}
+
+TEST(ReadWorkLogFileTest, ALogFarLargerThanTheWriterLeavesIsRefusedBeforeItIsRead) {
+    test::TempDir dir;
+    // Sparse: they take no room on the disk, and the reader must not fill memory with them.
+    for (const std::uint64_t size : {kLargestViewedLog + 1, std::uint64_t(6) << 30}) {
+        const std::string path = dir.file("huge.log");
+        std::filesystem::resize_file(dir.write("huge.log", ""), size);
+        try {
+            ReadWorkLogFile(path);
+            ADD_FAILURE() << "read a log of " << size << " bytes";
+        } catch (const FileError& e) {
+            EXPECT_EQ(std::string(e.what()),
+                      "Файл лога \"" + path + "\" слишком велик для просмотра (" +
+                          std::to_string(size) + " байт): просматриваются файлы не больше 64 МБ");
+        }
+    }
 }
 
 }  // namespace

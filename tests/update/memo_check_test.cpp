@@ -6,10 +6,13 @@
 #include "exchange_fixture.h"
 #include "settings/settings_keys.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace vardex {
 namespace {
+
+using ::testing::HasSubstr;
 
 // The service speaks HTTPS with a certificate of the test CA; the memo goes to it.
 class MemoCheck : public test::ExchangeTest {
@@ -80,6 +83,35 @@ TEST_F(MemoCheck, AnAnswerWithoutTheVersionIsAFailure) {
     EXPECT_EQ(QueryMemoVersion(settings, http, mail()), "4.12");
     EXPECT_EQ(service->requestCount(), 5);
     EXPECT_TRUE(loggedStartingWith("Ошибка").empty());
+}
+
+TEST_F(MemoCheck, ARedirectIsFollowedOnlyToAnotherHttpsAddress) {
+    settings.set(keys::MailErr, "0");
+    // Over plain HTTP anybody could answer: this server's version must never be taken.
+    test::FakeRegistryService plain(dir.file("plain"), {"--doc-version", "6.66"});
+    startSecureService({"--redirect", "307", "--redirect-to",
+                        "http://" + plain.hostPort() + "/services/OperatorRequest/"});
+    EXPECT_EQ(QueryMemoVersion(settings, http, mail()), "");
+    EXPECT_EQ(service->requestCount(), kMemoQueryAttempts);
+    EXPECT_EQ(plain.requestCount(), 0);
+    EXPECT_EQ(loggedStartingWith("Ошибка при запросе версии памятки").size(), 1u);
+
+    // Moved to another https address, the service is still asked.
+    startSecureService({"--redirect", "307", "--doc-version", "4.13"});
+    EXPECT_EQ(QueryMemoVersion(settings, http, mail()), "4.13");
+}
+
+TEST_F(MemoCheck, AVersionLongerThanSixtyFourCharactersIsABadAnswer) {
+    settings.set(keys::MailErr, "0");
+    startSecureService({"--doc-version", std::string(kMemoVersionLimit, '4')});
+    EXPECT_EQ(AskMemoVersion(settings, http), std::string(kMemoVersionLimit, '4'));
+
+    startSecureService({"--doc-version", std::string(kMemoVersionLimit + 1, '4')});
+    EXPECT_EQ(QueryMemoVersion(settings, http, mail()), "");
+    EXPECT_EQ(service->requestCount(), kMemoQueryAttempts);
+    const auto errors = loggedStartingWith("Ошибка при запросе версии памятки");
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_THAT(errors[0], HasSubstr("не может быть длиннее 64 символов"));
 }
 
 TEST(MemoVersion, IsNewerOnlyWhenItSortsAfterTheAcceptedOneByteByByte) {

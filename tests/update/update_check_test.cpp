@@ -1,11 +1,11 @@
 #include "update/update_check.h"
 
 #include "common/files.h"
+#include "common/program_version.h"
 #include "delivery/mail_sender.h"
 #include "exchange_fixture.h"
 #include "settings/settings_keys.h"
 #include "support/fake_update_server.h"
-#include "common/program_version.h"
 #include "update/update_location.h"
 
 #include <gmock/gmock.h>
@@ -68,6 +68,8 @@ TEST_F(UpdateCheck, ComparesTheServersVersionWithTheRunningOne) {
     EXPECT_FALSE(offer.newer);
     startServer({"--version", "0.0.0.1"});
     EXPECT_FALSE(CheckForUpdate(settings).newer);
+    startServer({"--version", "32768.0.0.0"});
+    EXPECT_TRUE(CheckForUpdate(settings).newer);
 }
 
 TEST_F(UpdateCheck, AnswersThatAreNoVersionFailTheQuery) {
@@ -78,6 +80,8 @@ TEST_F(UpdateCheck, AnswersThatAreNoVersionFailTheQuery) {
         {"NOT_FOUND", "NOT_FOUND"},
         {"1.7", "Неверный номер версии: \"1.7\""},
         {"1.6.0.3\n", "Неверный номер версии: \"1.6.0.3?\""},
+        {"0.65536.0.0", "Неверный номер версии: \"0.65536.0.0\""},
+        {"1.6.0.3.0", "Неверный номер версии: \"1.6.0.3.0\""},
         {"", "Неверный номер версии: \"\""},
     };
     for (const auto& c : cases) {
