@@ -1,12 +1,17 @@
 #include "app/cli_commands.h"
+#include "common/clock.h"
 #include "common/cp1251.h"
 #include "common/files.h"
+#include "common/text.h"
+#include "schedule/slot_check.h"
+#include "schedule/slots.h"
 #include "settings/settings_file.h"
 #include "settings/settings_keys.h"
 #include "settings/settings_validation.h"
 #include "settings/stored_password.h"
 
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -24,6 +29,22 @@ bool IsPasswordKey(std::string_view key) {
 
 // Only keys the program knows may be written: a typo would otherwise be saved silently
 // and the setting it meant would stay unchanged.
+// The problem of the slot that the key belongs to, once the store holds the new value;
+// nullopt for keys of no slot and for unused slots.
+std::optional<SlotProblem> SlotProblemAfterChange(const SettingsStore& changed,
+                                                  const std::string& key) {
+    for (int slot = 1; slot <= keys::kSlotCount; ++slot) {
+        for (const std::string_view base :
+             {keys::Periodicity, keys::PeriodTime, keys::StoragePeriod}) {
+            if (EqualsIgnoreCase(key, keys::Slot(base, slot))) {
+                return IsSlotUsed(changed, slot) ? FindSlotProblem(changed, slot, Now())
+                                                 : std::nullopt;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 const keys::KeyInfo* KnownKeyOrComplain(const std::string& key, Console& console) {
     const keys::KeyInfo* info = keys::FindKey(key);
     if (!info) {
@@ -74,7 +95,21 @@ int Set(const std::string& key, std::string value, Console& console) {
             throw std::invalid_argument("Значение параметра " + name + ": " + e.what());
         }
     }
-    UpdateSettingsFile([&](SettingsStore& store) { store.set(name, stored); });
+    std::optional<SlotProblem> problem;
+    UpdateSettingsFile([&](SettingsStore& store) {
+        SettingsStore changed = store;
+        changed.set(name, stored);
+        problem = SlotProblemAfterChange(changed, name);
+        // A value that is itself at fault is refused; one that only leaves another key of
+        // its slot unfitting is saved, since the other key may be the next to change.
+        if (problem && EqualsIgnoreCase(problem->key, name)) {
+            throw std::invalid_argument("Значение не сохранено: " + problem->text);
+        }
+        store = std::move(changed);
+    });
+    if (problem) {
+        console.err << "Внимание: " << problem->text << "\n";
+    }
     return kExitOk;
 }
 
@@ -85,7 +120,17 @@ int Check(Console& console) {
     for (const ValidationFinding& finding : findings) {
         console.out << finding.message << "\n";
     }
-    return findings.empty() ? kExitOk : kExitFailure;
+    bool slotsRun = true;
+    for (int slot = 1; slot <= keys::kSlotCount; ++slot) {
+        if (!IsSlotUsed(store, slot)) {
+            continue;
+        }
+        if (const auto problem = FindSlotProblem(store, slot, Now())) {
+            console.out << "Строка " << slot << " расписания: " << problem->text << "\n";
+            slotsRun = false;
+        }
+    }
+    return findings.empty() && slotsRun ? kExitOk : kExitFailure;
 }
 
 }  // namespace

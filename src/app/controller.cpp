@@ -13,6 +13,7 @@
 #include "schedule/archive_retention.h"
 #include "schedule/next_run.h"
 #include "schedule/periodicity.h"
+#include "schedule/slot_check.h"
 #include "schedule/slots.h"
 #include "settings/settings_file.h"
 #include "settings/settings_keys.h"
@@ -102,7 +103,7 @@ bool TfrmMain::slotRuns(int slot) const {
     if (m_options.onlySlot) {
         return slot == *m_options.onlySlot;
     }
-    return IsSlotUsed(m_settings, slot);
+    return IsSlotUsed(m_settings, slot) && !m_slotSkipped[size_t(slot - 1)];
 }
 
 void TfrmMain::logAction(const char* applicationText, const char* serviceText) {
@@ -250,6 +251,7 @@ void TfrmMain::actStart() {
     StorageTicks = 0;
     RequeryCount = 0;
     const LocalTime now = Now();
+    m_slotSkipped = {};
     for (int slot = 1; slot <= keys::kSlotCount; ++slot) {
         if (!slotRuns(slot)) {
             continue;
@@ -259,11 +261,14 @@ void TfrmMain::actStart() {
             next = now;
             continue;
         }
-        const int periodicity = RequiredNumber(m_settings, keys::Slot(keys::Periodicity, slot));
-        next = periodicity == int(Periodicity::Periodic)
-                   ? now
-                   : ComputeNextRun(periodicity, m_settings.get(keys::Slot(keys::PeriodTime, slot)),
-                                    now);
+        // One slot that cannot be scheduled must not keep the others from running.
+        if (const auto problem = FindSlotProblem(m_settings, slot, now)) {
+            WriteWorkLog("Строка " + std::to_string(slot) +
+                         " расписания пропущена: " + problem->text);
+            m_slotSkipped[size_t(slot - 1)] = true;
+            continue;
+        }
+        next = periodicityOf(slot) == int(Periodicity::Periodic) ? now : computeNextRun(slot, now);
     }
     ReadOperatorIdentity(m_settings, IsAppMode ? RunMode::Application : RunMode::Service, identity);
 
@@ -332,12 +337,40 @@ void TfrmMain::runRetention() {
     StorageTicks = int((kRetentionEvery + std::chrono::milliseconds(m_timer->interval()) / 2) /
                        m_timer->interval());
     for (int slot = 1; slot <= keys::kSlotCount; ++slot) {
-        const std::string period = m_settings.get(keys::Slot(keys::StoragePeriod, slot));
-        if (!slotRuns(slot) || Trim(period) == "0" || period.empty()) {
+        // An unreadable period (the slot's start said so in the log) deletes nothing.
+        const auto days = StorageDays(m_settings.get(keys::Slot(keys::StoragePeriod, slot)));
+        if (!slotRuns(slot) || !days || *days == 0) {
             continue;
         }
-        PurgeOldArchives(m_settings.get(keys::Slot(keys::ReestrDir, slot)),
-                         RequiredNumber(m_settings, keys::Slot(keys::StoragePeriod, slot)));
+        PurgeOldArchives(m_settings.get(keys::Slot(keys::ReestrDir, slot)), *days);
+    }
+}
+
+int TfrmMain::periodicityOf(int slot) const {
+    return RequiredNumber(m_settings, keys::Slot(keys::Periodicity, slot));
+}
+
+LocalTime TfrmMain::computeNextRun(int slot, LocalTime now) const {
+    return ComputeNextRun(periodicityOf(slot), m_settings.get(keys::Slot(keys::PeriodTime, slot)),
+                          now);
+}
+
+void TfrmMain::followClockSteps(LocalTime now) {
+    if (m_options.onlySlot) {
+        return;
+    }
+    for (int slot = 1; slot <= keys::kSlotCount; ++slot) {
+        auto& next = NextRunTime[size_t(slot - 1)];
+        if (!slotRuns(slot) ||
+            next - now <= LongestWait(periodicityOf(slot),
+                                      m_settings.get(keys::Slot(keys::PeriodTime, slot)))) {
+            continue;
+        }
+        // The wall clock was set back: waiting for the old moment would stall the slot
+        // for as long as the step.
+        next = computeNextRun(slot, now);
+        WriteWorkLog("Часы компьютера переведены назад: следующий запрос по строке " +
+                     std::to_string(slot) + " расписания перенесен на " + FormatDisplayTime(next));
     }
 }
 
@@ -349,6 +382,7 @@ void TfrmMain::TimerTimer() {
     }
 
     const LocalTime now = Now();
+    followClockSteps(now);
     int slot = 0;
     for (int n = 1; n <= keys::kSlotCount && slot == 0; ++n) {
         if (slotRuns(n) && now >= NextRunTime[size_t(n - 1)]) {
@@ -360,10 +394,7 @@ void TfrmMain::TimerTimer() {
         return;
     }
     NextRunTime[size_t(slot - 1)] =
-        m_options.onlySlot
-            ? LocalTime::max()
-            : ComputeNextRun(RequiredNumber(m_settings, keys::Slot(keys::Periodicity, slot)),
-                             m_settings.get(keys::Slot(keys::PeriodTime, slot)));
+        m_options.onlySlot ? LocalTime::max() : computeNextRun(slot, Now());
     CurrentSlot = slot;
     if (m_settings.get(keys::CertCheck) == "1") {
         WarnCertExpiry(m_settings, identity.signingCertInfo, MailThroughSettings(m_settings),
@@ -412,7 +443,11 @@ void TfrmMain::TimerZaprCodeTimer() {
     if (datesChecked && CycleDumpDate != 0) {
         values.emplace_back(keys::LastDate, std::to_string(CycleDumpDate));
     }
-    SaveSettingsValues(m_settings, values, m_options.settingsPath);
+    try {
+        SaveSettingsValues(m_settings, values, m_options.settingsPath);
+    } catch (const std::exception& e) {
+        reportCodeNotSaved(code, e);
+    }
     if (!datesChecked) {
         WriteWorkLog("Запрошен новый реестр, код " + code);
     } else if (const auto lastDate = ParseInteger(m_settings.get(keys::LastDate)); lastDate) {
@@ -425,6 +460,19 @@ void TfrmMain::TimerZaprCodeTimer() {
     ArmTime = Now();
     PollCount = 1;
     RefreshStatus();
+}
+
+void TfrmMain::reportCodeNotSaved(const std::string& code, const std::exception& failure) {
+    // The code stays in memory and is polled for all the same; only a restart would lose
+    // it, which is why the administrator must hear of it.
+    const std::string text = "Код запроса " + code + " не сохранен в файле настроек " +
+                             m_options.settingsPath + ": " + FailureText(failure);
+    WriteWorkLog(text);
+    if (ErrorMailsWanted(m_settings)) {
+        SendReport(m_settings, "Ошибка при сохранении настроек",
+                   text + ". Запрос результата идет по коду, сохраненному в памяти программы.",
+                   "сообщение об ошибке", " по причине: ");
+    }
 }
 
 void TfrmMain::TimerZaprTimer() {
@@ -452,7 +500,7 @@ void TfrmMain::TimerZaprTimer() {
             if (!lastPoll) {
                 break;
             }
-            ReportPollFailure(m_context);
+            ReportPollFailure(m_context, outcome.message);
             stopPolling();
             giveUp();
             endCycle(outcome);

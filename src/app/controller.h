@@ -144,6 +144,10 @@ public:
 
 private:
     bool slotRuns(int slot) const;
+    int periodicityOf(int slot) const;
+    LocalTime computeNextRun(int slot, LocalTime now) const;
+    void followClockSteps(LocalTime now);
+    void reportCodeNotSaved(const std::string& code, const std::exception& failure);
     void runRetention();
     void stopPolling();
     void endCycle(const PollOutcome& outcome);
@@ -163,6 +167,7 @@ private:
     ExchangeContext m_context;
     ActionStates m_actions;
     bool m_dumpDateKnown = true;
+    std::array<bool, 3> m_slotSkipped{};  // used, but its settings cannot be scheduled
     std::unique_ptr<ControllerTimer> m_timer;
     std::unique_ptr<ControllerTimer> m_timerZaprCode;
     std::unique_ptr<ControllerTimer> m_timerZapr;

@@ -1,7 +1,10 @@
 #include "delivery/curl_session.h"
 
+#include "common/files.h"
 #include "common/text.h"
 
+#include <openssl/err.h>
+#include <openssl/pem.h>
 #include <openssl/ssl.h>
 #include <openssl/x509_vfy.h>
 
@@ -78,6 +81,40 @@ void CurlSession::check(CURLoption option, CURLcode code) {
     }
 }
 
+namespace {
+
+constexpr std::uint64_t kLargestCaFile = 16 * 1024 * 1024;
+
+// Adds every certificate and CRL of the PEM text to the store; false when it held none.
+bool AddPemCertificates(X509_STORE* store, const std::string& pem) {
+    BIO* bio = BIO_new_mem_buf(pem.data(), int(pem.size()));
+    if (!bio) {
+        return false;
+    }
+    STACK_OF(X509_INFO)* infos = PEM_X509_INFO_read_bio(bio, nullptr, nullptr, nullptr);
+    BIO_free(bio);
+    if (!infos) {
+        ERR_clear_error();
+        return false;
+    }
+    int certificates = 0;
+    for (int i = 0; i < sk_X509_INFO_num(infos); ++i) {
+        const X509_INFO* info = sk_X509_INFO_value(infos, i);
+        if (info->x509) {
+            X509_STORE_add_cert(store, info->x509);
+            ++certificates;
+        }
+        if (info->crl) {
+            X509_STORE_add_crl(store, info->crl);
+        }
+    }
+    sk_X509_INFO_pop_free(infos, X509_INFO_free);
+    ERR_clear_error();
+    return certificates > 0;
+}
+
+}  // namespace
+
 void CurlSession::addCaFile(const std::string& path) {
     m_caFile = path;
     if (m_caFile.empty()) {
@@ -95,9 +132,21 @@ CURLcode CurlSession::onSslContext(CURL*, void* sslContext, void* self) {
     // By now libcurl has loaded the system's CA store; CAFILE comes on top of it.
     auto* session = static_cast<CurlSession*>(self);
     X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
-    if (!store || X509_STORE_load_file(store, session->m_caFile.c_str()) != 1) {
+    std::string failure;
+    try {
+        // Read as a small regular file first: a FIFO or device named in the settings must
+        // never hold the transfer in an open or read that does not end.
+        if (!store ||
+            !AddPemCertificates(store, ReadRegularFile(session->m_caFile, kLargestCaFile))) {
+            failure = "файл не содержит сертификатов в формате PEM";
+        }
+    } catch (const FileError& e) {
+        failure = e.what();
+    }
+    if (!failure.empty()) {
         session->m_caFileFailure = "не удалось прочитать сертификаты из файла CAFILE " +
-                                   WithoutControls(session->m_caFile);
+                                   WithoutControls(session->m_caFile) + ": " +
+                                   WithoutControls(failure);
         return CURLE_SSL_CACERT_BADFILE;
     }
     return CURLE_OK;

@@ -3,6 +3,7 @@
 #include "common/files.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +35,39 @@ void RemoveAbandonedDownloads(const std::string& folder) {
             fs::remove(entry.path(), error);
         }
     }
+}
+
+// "R_20261213101500.zip" -> "R_20261213101500-2.zip"
+std::string NumberedName(const std::string& path, int number) {
+    const auto dot = path.rfind('.');
+    const auto slash = path.rfind('/');
+    const bool hasExtension =
+        dot != std::string::npos && (slash == std::string::npos || dot > slash);
+    const std::string stem = hasExtension ? path.substr(0, dot) : path;
+    const std::string extension = hasExtension ? path.substr(dot) : "";
+    return stem + "-" + std::to_string(number) + extension;
+}
+
+// Renames into `path`, or into the first free numbered name beside it when an archive of
+// that name is there already (two fetches within one second, or the same unloading
+// named after its date twice): a saved archive is never replaced. Returns the name used.
+std::string RenameWithoutReplacing(const std::string& from, const std::string& path) {
+    constexpr int kMaxNumber = 1000;
+    for (int number = 1; number <= kMaxNumber; ++number) {
+        const std::string target = number == 1 ? path : NumberedName(path, number);
+        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+            return target;
+        }
+        // A file system without the flag: a hard link refuses an existing name as well.
+        if (errno == EINVAL && ::link(from.c_str(), target.c_str()) == 0) {
+            ::unlink(from.c_str());
+            return target;
+        }
+        if (errno != EEXIST) {
+            ThrowFileError("Не удалось записать файл", target, errno);
+        }
+    }
+    ThrowFileError("Не удалось записать файл", path, EEXIST);
 }
 
 }  // namespace
@@ -87,7 +121,7 @@ void IncomingArchive::flush() {
     m_buffer.clear();
 }
 
-void IncomingArchive::commit(const std::string& path, const Check& check) {
+std::string IncomingArchive::commit(const std::string& path, const Check& check) {
     flush();
     if (::fsync(m_fd) != 0) {
         ThrowFileError("Не удалось записать файл", m_tempPath, errno);
@@ -100,15 +134,14 @@ void IncomingArchive::commit(const std::string& path, const Check& check) {
     if (check) {
         check(m_tempPath);
     }
-    if (::rename(m_tempPath.c_str(), path.c_str()) != 0) {
-        ThrowFileError("Не удалось записать файл", path, errno);
-    }
+    const std::string saved = RenameWithoutReplacing(m_tempPath, path);
     m_tempPath.clear();
     const int folder = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         ::fsync(folder);
         ::close(folder);
     }
+    return saved;
 }
 
 }  // namespace vardex

@@ -31,10 +31,12 @@ public:
     std::uint64_t size() const { return m_written + m_buffer.size(); }
 
     // Flushes the file to disk, lets `check` see the complete file under its temporary
-    // path (it throws to refuse it), and renames it to `path` in the same folder,
-    // replacing a file of that name. On any failure the temporary file is removed.
+    // path (it throws to refuse it), and renames it to `path` in the same folder. A file
+    // already there is never replaced: the archive then takes the first free name
+    // "<name>-2.zip", "<name>-3.zip", ... Returns the path it was saved under. On any
+    // failure the temporary file is removed.
     using Check = std::function<void(const std::string& tempPath)>;
-    void commit(const std::string& path, const Check& check = {});
+    std::string commit(const std::string& path, const Check& check = {});
 
 private:
     void flush();

@@ -77,7 +77,8 @@ PollOutcome ReceiveArchive(ExchangeContext& context, const PollRequest& request,
         ArchiveFileName(settings, request.dumpDateKnown, outcome.namedAfterNow);
     outcome.archivePath = folder + name;
     outcome.previousMarker = settings.get(keys::ReqData) == "1" ? "" : PreviousMarker(folder);
-    archive->commit(outcome.archivePath, [](const std::string& path) { CheckZipFile(path); });
+    outcome.archivePath =
+        archive->commit(outcome.archivePath, [](const std::string& path) { CheckZipFile(path); });
     return outcome;
 }
 
@@ -188,10 +189,13 @@ void ReportArchiveNotReceived(ExchangeContext& context, const std::string& comme
     }
 }
 
-void ReportPollFailure(ExchangeContext& context) {
+void ReportPollFailure(ExchangeContext& context, const std::string& reason) {
     if (ErrorMailsWanted(context.settings)) {
-        SendReport(context.settings, "Ошибка при запросе результата",
-                   "Ошибка при запросе результата " + NoticeTime(), "сообщение об ошибке",
+        std::string body = "Ошибка при запросе результата " + NoticeTime();
+        if (!reason.empty()) {
+            body += "\nПричина: " + reason;
+        }
+        SendReport(context.settings, "Ошибка при запросе результата", body, "сообщение об ошибке",
                    " по причине: ");
     }
 }

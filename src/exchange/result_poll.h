@@ -55,9 +55,9 @@ void ForwardArchive(ExchangeContext& context, const PollOutcome& saved);
 std::string ChangeNote(const PollOutcome& saved);
 
 // The reports of a given-up cycle, unless MAILERR is "0": the archive never came ready,
-// or the last poll failed.
+// or the last poll failed (with the failure's reason on a line of its own).
 void ReportArchiveNotReceived(ExchangeContext& context, const std::string& comment);
-void ReportPollFailure(ExchangeContext& context);
+void ReportPollFailure(ExchangeContext& context, const std::string& reason);
 
 // The name of the archive: "R_" + the present time, or with REQDATA "1" the dump date of
 // LASTDATE in local time at two-second resolution, + ".zip". Sets namedAfterNow when

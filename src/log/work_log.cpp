@@ -10,7 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 
@@ -20,6 +22,7 @@ namespace {
 std::mutex g_logMutex;
 std::string g_logPath = "vardex.log";
 std::function<void(const std::string&)> g_echo;
+std::string g_reportedPath;  // the log whose failure was reported already
 
 bool Exists(const std::string& path) {
     struct stat st {};
@@ -57,10 +60,47 @@ void Rotate(const std::string& path) {
     }
 }
 
+// Says on standard error (the journal, under systemd) that the log loses its lines, once
+// for each log path: a log that cannot be written must not pass unnoticed, nor flood.
+void ReportUnwritableLog(const std::string& path, const std::string& reason) {
+    if (g_reportedPath == path) {
+        return;
+    }
+    g_reportedPath = path;
+    std::fprintf(stderr, "vardex: запись в лог %s невозможна (%s); строки лога теряются\n",
+                 path.c_str(), reason.c_str());
+    std::fflush(stderr);
+}
+
+// Opens the log for appending without ever waiting (a FIFO named in the settings would
+// otherwise block for good) and accepts only a regular file; creates the log's folder
+// again when someone removed it. Returns -1 with the reason.
+int OpenLogForAppend(const std::string& path, std::string& reason) {
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    int fd = ::open(path.c_str(), kFlags, 0644);
+    if (fd < 0 && errno == ENOENT && EnsureFolder(FolderOf(path))) {
+        fd = ::open(path.c_str(), kFlags, 0644);
+    }
+    if (fd < 0) {
+        reason = std::strerror(errno);
+        return -1;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        reason = "это не обычный файл";
+        return -1;
+    }
+    return fd;
+}
+
 }  // namespace
 
 void SetWorkLogPath(const std::string& path) {
     std::lock_guard lock(g_logMutex);
+    if (path != g_logPath) {
+        g_reportedPath.clear();
+    }
     g_logPath = path;
 }
 
@@ -101,12 +141,17 @@ void WriteWorkLog(const std::string& fullText) {
             Rotate(g_logPath);
         }
         const std::string line = Utf8ToCp1251(FormatLogTime(Now()) + " " + WithCrLf(text)) + "\r\n";
-        const int fd = ::open(g_logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        std::string reason;
+        const int fd = OpenLogForAppend(g_logPath, reason);
         if (fd < 0) {
+            ReportUnwritableLog(g_logPath, reason);
             return;
         }
         // One write per line: appends from other processes cannot split it.
-        [[maybe_unused]] const ssize_t ignored = ::write(fd, line.data(), line.size());
+        const ssize_t written = ::write(fd, line.data(), line.size());
+        if (written != ssize_t(line.size())) {
+            ReportUnwritableLog(g_logPath, written < 0 ? std::strerror(errno) : "файл не дописан");
+        }
         ::close(fd);
     } catch (...) {
         // The log must never take its caller down.

@@ -7,8 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
+#include <vector>
 
 namespace vardex {
 namespace {
@@ -51,12 +53,28 @@ bool IsArchiveName(std::string_view name) {
 }
 
 void PurgeOldArchives(const std::string& folder, int days, LocalTime now) {
-    const auto keep = std::chrono::days{days};
+    if (days < 0) {
+        return;
+    }
+    struct Archive {
+        std::string path;
+        LocalTime written;
+    };
+    std::vector<Archive> archives;
     ForEachArchive(folder, [&](const std::string&, const std::string& path, const struct stat& st) {
-        if (now - LastWriteTime(st) > keep) {
-            ::unlink(path.c_str());
-        }
+        archives.push_back({path, LastWriteTime(st)});
     });
+    // However short the period, the newest archive stays: a folder emptied by retention
+    // would leave the operator without any registry until the next one arrives.
+    const auto newest =
+        std::max_element(archives.begin(), archives.end(),
+                         [](const Archive& a, const Archive& b) { return a.written < b.written; });
+    const auto keep = std::chrono::days{days};
+    for (auto it = archives.begin(); it != archives.end(); ++it) {
+        if (it != newest && now - it->written > keep) {
+            ::unlink(it->path.c_str());
+        }
+    }
 }
 
 void PurgeOldArchives(const std::string& folder, int days) {

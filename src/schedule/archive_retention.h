@@ -11,7 +11,8 @@ namespace vardex {
 bool IsArchiveName(std::string_view name);
 
 // Deletes every archive file of the folder last written more than `days` days before
-// `now`. Touches nothing but regular files with archive names; failures are skipped.
+// `now`, except the newest one, which stays whatever its age. A negative period deletes
+// nothing. Touches nothing but regular files with archive names; failures are skipped.
 void PurgeOldArchives(const std::string& folder, int days, LocalTime now);
 void PurgeOldArchives(const std::string& folder, int days);
 

@@ -158,6 +158,42 @@ TEST_F(CliConfigTest, CheckPrintsFindingsAndFailsUntilSettingsAreComplete) {
     EXPECT_EQ(complete.out, "");
 }
 
+TEST_F(CliConfigTest, SlotValuesMustFitTheirSlotOnSetAndOnCheck) {
+    m_home.write(
+        "vardex.ini",
+        "PERIODICITY1=11\r\nPERIODTIME1=05 10:00\r\nREESTRDIR1=/srv\r\nSTORAGEPERIOD1=7\r\n"
+        "FILELOG=/tmp/v.log\r\nTIMEOUTZ=1\r\nSKZI_TYPE=3\r\nALIVE=0\r\nMAILERR=0\r\n"
+        "START_TYPE=2\r\n");
+    const std::string before = ini();
+    const struct {
+        const char* key;
+        const char* value;
+        const char* error;
+    } refused[] = {
+        {"PERIODTIME1", "00 10:00", "время PERIODTIME1 не подходит к периодичности"},
+        {"PERIODTIME1", "abc", "время PERIODTIME1 не подходит к периодичности"},
+        {"STORAGEPERIOD1", "-1", "срок хранения STORAGEPERIOD1 \"-1\""},
+        {"PERIODICITY1", "12", "неверная периодичность PERIODICITY1"},
+    };
+    for (const auto& c : refused) {
+        const Result result = run({"config", "set", c.key, c.value});
+        EXPECT_EQ(result.exitCode, kExitFailure) << c.key << " " << c.value;
+        EXPECT_NE(result.err.find(c.error), std::string::npos) << result.err;
+        EXPECT_EQ(ini(), before);
+    }
+
+    // A periodicity that leaves the slot's time unfitting is saved with a warning: the
+    // time may well be the next value to change.
+    const Result daily = run({"config", "set", "PERIODICITY1", "1"});
+    EXPECT_EQ(daily.exitCode, kExitOk);
+    EXPECT_NE(daily.err.find("Внимание: время PERIODTIME1"), std::string::npos) << daily.err;
+    const Result check = run({"config", "check"});
+    EXPECT_EQ(check.exitCode, kExitFailure);
+    EXPECT_TRUE(check.out.starts_with("Строка 1 расписания: время PERIODTIME1")) << check.out;
+    EXPECT_EQ(run({"config", "set", "PERIODTIME1", "10:00"}).exitCode, kExitOk);
+    EXPECT_EQ(run({"config", "check"}).exitCode, kExitOk);
+}
+
 TEST_F(CliConfigTest, UnreadableSettingsFileIsAOneLineError) {
     std::filesystem::create_directory(m_home.file("vardex.ini"));
     const Result result = run({"config", "get", "EMAIL"});

@@ -224,6 +224,62 @@ TEST_F(Controller, AnEmptyCOUNTPInAHandWrittenFileLimitsThePollsToTheSavedDefaul
     EXPECT_EQ(saved.get(keys::CountP), "5");
 }
 
+TEST_F(Controller, ASlotThatCannotBeScheduledIsSkippedWhileTheOthersRun) {
+    settings.set(keys::Slot(keys::Periodicity, 2), "11");
+    settings.set(keys::Slot(keys::PeriodTime, 2), "00 10:00");
+    settings.set(keys::Slot(keys::ReestrDir, 2), dir.file("slot2"));
+    settings.set(keys::Slot(keys::Periodicity, 3), "1");
+    settings.set(keys::Slot(keys::PeriodTime, 3), "10:00");
+    settings.set(keys::Slot(keys::StoragePeriod, 3), "-1");
+    settings.set(keys::Slot(keys::ReestrDir, 3), dir.file("slot3"));
+    TfrmMain& main = start({});
+    EXPECT_EQ(loggedStartingWith("Строка 2 расписания пропущена: время PERIODTIME2").size(), 1u);
+    EXPECT_EQ(
+        loggedStartingWith("Строка 3 расписания пропущена: срок хранения STORAGEPERIOD3").size(),
+        1u);
+    EXPECT_EQ(requests("sendRequest"), 1);
+    EXPECT_EQ(main.CurrentSlot, 1);
+    timers.runFor(1min + 10s);
+    ASSERT_EQ(cycles.size(), 1u);
+    EXPECT_EQ(cycles[0].kind, PollOutcome::Kind::ArchiveSaved);
+}
+
+TEST_F(Controller, AWallClockSetBackBringsTheNextRunBackWithIt) {
+    settings.set(keys::Slot(keys::Periodicity, 1), "1");
+    settings.set(keys::Slot(keys::PeriodTime, 1), "10:00");
+    start({});  // 2027-01-15 12:00: the slot is due tomorrow at 10:00
+    timers.stepWallClock(-72h);
+    timers.runFor(20s);
+    EXPECT_TRUE(
+        logged("Часы компьютера переведены назад: следующий запрос по строке 1 "
+               "расписания перенесен на 13.01.2027 10:00:00"))
+        << testing::PrintToString(logLines());
+    timers.runUntil(MakeLocal(2027, 1, 13, 10, 0, 15));
+    EXPECT_EQ(requests("sendRequest"), 1);
+}
+
+TEST_F(Controller, ACodeThatCannotBeSavedIsReportedAndPolledForAllTheSame) {
+    settings.set(keys::Slot(keys::Periodicity, 1), "1");
+    settings.set(keys::Slot(keys::PeriodTime, 1), "10:00");
+    start({});
+    // vardex.ini becomes something no save can replace (even for root) after the start.
+    fs::remove(iniPath);
+    fs::create_directory(iniPath);
+    timers.runUntil(MakeLocal(2027, 1, 16, 10, 0, 15));
+    ASSERT_EQ(requests("sendRequest"), 1);
+    const auto lines =
+        loggedStartingWith("Код запроса c0de не сохранен в файле настроек " + iniPath + ": ");
+    EXPECT_EQ(lines.size(), 1u) << testing::PrintToString(logLines());
+    ASSERT_EQ(mailCount(), 1);
+    EXPECT_EQ(smtp.piece(1, "subject"), "Ошибка при сохранении настроек");
+    EXPECT_TRUE(smtp.piece(1, "body").starts_with("Код запроса c0de не сохранен"));
+
+    timers.runFor(1min);
+    ASSERT_EQ(cycles.size(), 1u);
+    EXPECT_EQ(cycles[0].kind, PollOutcome::Kind::ArchiveSaved);
+    EXPECT_EQ(service->piece(2, "code"), kCode);
+}
+
 TEST_F(Controller, AnUnchangedRegistryIsNotRequested) {
     settings.set(keys::ReqData, "1");
     settings.set(keys::LastDate, "1765432100");
@@ -294,15 +350,14 @@ TEST_F(Controller, StartWithoutAUsedSlotOnlyArmsTheScheduler) {
 
 TEST_F(Controller, AnUnexpectedErrorDoesNotStallTheSchedule) {
     TfrmMain& main = start({"--not-ready", "1000"});
-    // A settings file that can no longer be written makes the submission step fail after
-    // the scheduler was switched off.
-    main.actStop();
-    main.actStart();
-    settings.set(keys::Slot(keys::PeriodTime, 1), "1");
-    fs::remove(iniPath);
-    fs::create_directory(iniPath);
-    main.RunHandler([&] { main.TimerZaprCodeTimer(); });
-    EXPECT_FALSE(loggedStartingWith("Произошла не обработанная ошибка:").empty());
+    // A step fails after it switched every cycle timer off.
+    main.RunHandler([&] {
+        for (const char* name : {"Timer", "TimerZapr", "TimerZaprCode"}) {
+            timers.timer(name).setEnabled(false);
+        }
+        throw std::runtime_error("сбой");
+    });
+    EXPECT_EQ(loggedStartingWith("Произошла не обработанная ошибка:сбой").size(), 1u);
     EXPECT_TRUE(main.SchedulerTimer().enabled() || main.PollTimer().enabled() ||
                 main.SubmitTimer().enabled());
 }

@@ -51,6 +51,13 @@ void FakeTimerFactory::runUntil(LocalTime moment) {
     }
 }
 
+void FakeTimerFactory::stepWallClock(std::chrono::milliseconds step) {
+    for (FakeTimer* timer : m_timers) {
+        timer->shift(step);
+    }
+    m_clock.advance(step);
+}
+
 FakeTimer& FakeTimerFactory::timer(const std::string& name) {
     for (FakeTimer* timer : m_timers) {
         if (timer->name() == name) {

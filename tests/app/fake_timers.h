@@ -22,6 +22,7 @@ public:
     bool enabled() const override { return m_enabled; }
 
     const std::string& name() const { return m_name; }
+    void shift(std::chrono::milliseconds step) { m_armedAt += step; }
     LocalTime due() const { return m_armedAt + m_interval; }
     void fire();
 
@@ -44,6 +45,9 @@ public:
     // along; the clock ends at the moment.
     void runUntil(LocalTime moment);
     void runFor(std::chrono::milliseconds span) { runUntil(m_clock.now() + span); }
+    // The wall clock jumps by `step` (back, when negative); the timers, which count on a
+    // steady clock, keep what is left of their intervals.
+    void stepWallClock(std::chrono::milliseconds step);
     FakeTimer& timer(const std::string& name);
 
 private:

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <chrono>
 
 namespace vardex {
@@ -224,6 +226,15 @@ TEST_F(MailSenderTlsTest, NoMailWithoutAVerifiedTlsConnection) {
 
     // A CAFILE that cannot be read is no reason to trust the server either.
     untrusted.set(keys::CaFile, certificates.file("missing.pem"));
+    error.clear();
+    EXPECT_FALSE(SendMailMessage(untrusted, "a@x.ru", "Тест", "Текст", {}, error));
+    EXPECT_NE(error.find("CAFILE"), std::string::npos) << error;
+    EXPECT_FALSE(server.hasMessage(1));
+
+    // Nor is a FIFO, which must not hold the transfer in its open either.
+    const std::string fifo = certificates.file("ca.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    untrusted.set(keys::CaFile, fifo);
     error.clear();
     EXPECT_FALSE(SendMailMessage(untrusted, "a@x.ru", "Тест", "Текст", {}, error));
     EXPECT_NE(error.find("CAFILE"), std::string::npos) << error;

@@ -160,6 +160,20 @@ TEST_F(ResultPoll, NamesTheArchiveAfterTheDumpDateWhenDatesAreChecked) {
                        " (дата выгрузки неизвестна, файл назван по текущему времени)"));
 }
 
+TEST_F(ResultPoll, ASecondArchiveOfTheSameSecondTakesTheNextFreeName) {
+    serve();
+    const std::string first = folder + "/R_20270115120000.zip";
+    fs::create_directories(folder);
+    WriteFileAtomically(first, "the first archive");
+    for (const char* name : {"R_20270115120000-2.zip", "R_20270115120000-3.zip"}) {
+        const PollOutcome outcome = poll();
+        ASSERT_EQ(outcome.kind, Kind::ArchiveSaved) << outcome.message;
+        EXPECT_EQ(outcome.archivePath, folder + "/" + name);
+        EXPECT_EQ(ReadFileData(outcome.archivePath), ReadFileData(archive));
+    }
+    EXPECT_EQ(ReadFileData(first), "the first archive");
+}
+
 TEST_F(ResultPoll, AFailedAnswerLeavesNoArchiveAndTouchesNoneOfTheOldOnes) {
     fs::create_directories(folder);
     const std::string older = folder + "/R_20270101000000.zip";
@@ -282,18 +296,20 @@ TEST_F(ResultPoll, ForwardsTheArchiveByMailAndFtp) {
 
 TEST_F(ResultPoll, GivingUpReportsByMailUnlessErrorMailsAreOff) {
     ReportArchiveNotReceived(context, "Запрос обрабатывается");
-    ReportPollFailure(context);
+    ReportPollFailure(context, "Нет связи с сервером");
     ASSERT_EQ(mailCount(), 2);
     EXPECT_EQ(smtp.piece(1, "subject"), "Реестр не получен");
     EXPECT_EQ(smtp.piece(1, "body"), "Реестр не получен по причине: Запрос обрабатывается");
     EXPECT_EQ(smtp.piece(2, "subject"), "Ошибка при запросе результата");
-    EXPECT_EQ(smtp.piece(2, "body"), "Ошибка при запросе результата 2027.01.15 12:00:00");
+    // The reason follows the fixed text on a line of its own.
+    EXPECT_EQ(smtp.piece(2, "body"),
+              "Ошибка при запросе результата 2027.01.15 12:00:00\r\nПричина: Нет связи с сервером");
     EXPECT_TRUE(logged("На email noc@operator.ru отправлено сообщение о неполучении реестра"));
     EXPECT_TRUE(logged("На email noc@operator.ru отправлено сообщение об ошибке"));
 
     settings.set(keys::MailErr, "0");
     ReportArchiveNotReceived(context, "x");
-    ReportPollFailure(context);
+    ReportPollFailure(context, "x");
     EXPECT_EQ(mailCount(), 2);
 }
 

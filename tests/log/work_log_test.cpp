@@ -8,6 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <filesystem>
 
 namespace vardex {
@@ -90,12 +94,39 @@ TEST_F(WorkLogTest, EmptyOrUnusablePathWritesNothingAndNeverThrows) {
     EXPECT_NO_THROW(WriteWorkLog("dropped"));
     EXPECT_FALSE(std::filesystem::exists(log()));
 
-    SetWorkLogPath(m_dir.file("missing-folder/vardex.log"));
-    EXPECT_NO_THROW(WriteWorkLog("dropped"));
-    EXPECT_FALSE(std::filesystem::exists(m_dir.file("missing-folder")));
-
     SetWorkLogPath(m_dir.path());  // a folder, not a file
+    testing::internal::CaptureStderr();
     EXPECT_NO_THROW(WriteWorkLog("dropped"));
+    testing::internal::GetCapturedStderr();
+}
+
+TEST_F(WorkLogTest, AFolderRemovedWhileRunningIsMadeAgain) {
+    const std::string folder = m_dir.file("logs/vardex");
+    SetWorkLogPath(folder + "/vardex.log");
+    WriteWorkLog("first");
+    std::filesystem::remove_all(m_dir.file("logs"));
+    WriteWorkLog("second");
+    EXPECT_EQ(ReadFileData(folder + "/vardex.log"), "2024-03-05 07:08:09 second\r\n");
+}
+
+TEST_F(WorkLogTest, WhatIsNotARegularFileIsRefusedAtOnceAndReportedOncePerLog) {
+    const std::string fifo = m_dir.file("log.fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    // With a reader at the other end the FIFO would take the lines; it must not.
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    for (const std::string& path : {fifo, std::string("/dev/full")}) {
+        SetWorkLogPath(path);
+        testing::internal::CaptureStderr();
+        WriteWorkLog("dropped");  // a blocking open of the FIFO would never come back
+        WriteWorkLog("dropped again");
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("запись в лог " + path + " невозможна"), std::string::npos) << said;
+        EXPECT_EQ(said.find("невозможна"), said.rfind("невозможна")) << said;
+    }
+    char byte;
+    EXPECT_LE(::read(reader, &byte, 1), 0);
+    ::close(reader);
 }
 
 }  // namespace

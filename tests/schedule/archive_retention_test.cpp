@@ -47,6 +47,7 @@ TEST_F(ArchiveRetentionTest, NameMatchesWithoutRegardToCaseAndNothingElseIsTouch
     for (const char* name : {"dump.xml", "a.zip", "R_1.zip.part", "xR_1.zip", "R1.zip"}) {
         archive(name, old);
     }
+    archive("R_newest.zip", m_now - hours{1});  // kept as the newest, see below
     std::filesystem::create_directory(m_dir.file("R_folder.zip"));
     std::filesystem::create_symlink(m_dir.file("dump.xml"), m_dir.file("R_link.zip"));
 
@@ -59,6 +60,20 @@ TEST_F(ArchiveRetentionTest, NameMatchesWithoutRegardToCaseAndNothingElseIsTouch
                              "R_folder.zip", "R_link.zip"}) {
         EXPECT_TRUE(exists(name)) << name;
     }
+}
+
+TEST_F(ArchiveRetentionTest, TheNewestArchiveStaysAndANegativePeriodDeletesNothing) {
+    archive("R_older.zip", m_now - days{30});
+    archive("R_newest.zip", m_now - days{20});
+    for (const int days : {-1, -1000}) {
+        PurgeOldArchives(m_dir.path(), days, m_now);
+        EXPECT_TRUE(exists("R_older.zip")) << days;
+    }
+    PurgeOldArchives(m_dir.path(), 1, m_now);
+    EXPECT_FALSE(exists("R_older.zip"));
+    EXPECT_TRUE(exists("R_newest.zip"));
+    PurgeOldArchives(m_dir.path(), 0, m_now);
+    EXPECT_TRUE(exists("R_newest.zip"));
 }
 
 TEST_F(ArchiveRetentionTest, MissingFolderIsQuietlyIgnored) {
