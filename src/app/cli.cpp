@@ -42,7 +42,7 @@ constexpr Command kCommands[] = {
     {"fetch", RunFetchCommand, "fetch [--slot N] [--poll-interval СЕКУНДЫ]"},
     {"memo", RunMemoCommand, "memo [--accept]"},
     {"update-check", RunUpdateCheckCommand, "update-check [--download КАТАЛОГ]"},
-    {"show-dump", RunShowDumpCommand, "show-dump АРХИВ [--xlsx ФАЙЛ.xlsx] [--csv ФАЙЛ.csv]"},
+    {"show-dump", RunShowDumpCommand, "show-dump АРХИВ [--xlsx ФАЙЛ.xlsx|-] [--csv ФАЙЛ.csv|-]"},
 };
 
 void PrintUsage(std::ostream& out) {

@@ -1,6 +1,7 @@
 #include "app/cli_commands.h"
 #include "app/stop_request.h"
 #include "app/terminal_line.h"
+#include "common/output_file.h"
 #include "registry/registry_archive.h"
 #include "registry/registry_export.h"
 
@@ -16,7 +17,7 @@ namespace vardex {
 namespace {
 
 constexpr const char* kUsage =
-    "Использование: vardex show-dump АРХИВ [--xlsx ФАЙЛ.xlsx] [--csv ФАЙЛ.csv]";
+    "Использование: vardex show-dump АРХИВ [--xlsx ФАЙЛ.xlsx|-] [--csv ФАЙЛ.csv|-]";
 
 struct ShowDumpArgs {
     std::string archive;
@@ -119,28 +120,47 @@ int PrintSummary(const std::string& path, Console& console) {
     return kExitOk;
 }
 
+bool WritesToStandardOutput(const RegistryExportTargets& targets) {
+    for (const std::string& path : {targets.xlsxPath, targets.csvPath}) {
+        if (!path.empty() && SameOutput(path, std::string(kStandardOutputName))) {
+            return true;
+        }
+    }
+    return false;
+}
+
 int Export(const ShowDumpArgs& args, Console& console) {
+    const RegistryExportTargets& targets = args.targets;
+    if (!targets.xlsxPath.empty() && !targets.csvPath.empty() &&
+        SameOutput(targets.xlsxPath, targets.csvPath)) {
+        console.err << "Ошибка: таблицы XLSX и CSV нельзя записать в один файл: " << targets.csvPath
+                    << "\n";
+        return kExitUsage;
+    }
+    // A table on standard output must reach its reader unmixed: the progress is left out
+    // and the report goes to the error stream.
+    const bool tableOnStandardOutput = WritesToStandardOutput(targets);
+    std::ostream& report = tableOnStandardOutput ? console.err : console.out;
     StopSignals signals;
     ProgressLine progress(console.out);
     RegistryExportCallbacks callbacks;
     // Off a terminal nobody sees the progress, and the entries need no counting.
-    if (progress.enabled()) {
+    if (progress.enabled() && !tableOnStandardOutput) {
         callbacks.progress = [&](const RegistryProgress& p) { progress.show(p); };
     }
     callbacks.stopRequested = [] { return StopRequested(); };
-    const RegistryExportResult result =
-        ExportRegistryArchive(args.archive, args.targets, callbacks);
+    const RegistryExportResult result = ExportRegistryArchive(args.archive, targets, callbacks);
     progress.close();
     if (result.outcome != RegistryExportOutcome::Written) {
         console.err << "Прервано, таблица не записана\n";
         return kExitFailure;
     }
-    for (const std::string& path : {args.targets.xlsxPath, args.targets.csvPath}) {
+    for (const std::string& path : {targets.xlsxPath, targets.csvPath}) {
         if (!path.empty()) {
-            console.out << "Таблица записана: " << path << "\n";
+            report << "Таблица записана: " << path << "\n";
         }
     }
-    console.out << "Записей: " << result.entries << "\n";
+    report << "Записей: " << result.entries << "\n";
     return kExitOk;
 }
 

@@ -37,20 +37,6 @@ private:
     int m_fd;
 };
 
-bool WriteAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        bytes.remove_prefix(size_t(n));
-    }
-    return true;
-}
-
 int OpenForReading(const std::string& path, int flags = 0) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | flags);
     if (fd < 0) {
@@ -88,6 +74,20 @@ std::string ReadUpTo(int fd, const std::string& path, std::uint64_t maxBytes) {
 }
 
 }  // namespace
+
+bool WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        bytes.remove_prefix(size_t(n));
+    }
+    return true;
+}
 
 std::string ReadFileData(const std::string& path) {
     const FileDescriptor fd(OpenForReading(path));

@@ -16,6 +16,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Writes every byte to the descriptor, going on after interrupted and partial writes.
+// False with errno set when a write fails.
+bool WriteAll(int fd, std::string_view bytes);
+
 // The whole file as bytes. Throws FileError.
 std::string ReadFileData(const std::string& path);
 

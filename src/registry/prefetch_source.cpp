@@ -56,6 +56,7 @@ private:
             m_free.push_back(std::move(m_currentBlock.bytes));
             m_currentBlock = {};
             m_current = {};
+            m_offset = 0;  // a read after the end must find nothing left, not a stale offset
             m_changed.notify_all();
         }
         m_changed.wait(lock, [&] { return !m_filled.empty() || m_done; });

@@ -2,15 +2,12 @@
 
 #include "common/files.h"
 #include "registry/prefetch_source.h"
+#include "registry/unzip.h"
 
 #include <memory>
 
 namespace vardex {
 namespace {
-
-struct FileCloser {
-    void operator()(zip_file_t* file) const { zip_fclose(file); }
-};
 
 std::string ZipReason(int code) {
     zip_error_t error;
@@ -41,11 +38,11 @@ RegistryArchive::RegistryArchive(const std::string& path) : m_path(path) {
 }
 
 DumpSource RegistryArchive::dumpSource() const {
-    std::shared_ptr<zip_file_t> file(zip_fopen_index(m_archive.get(), zip_uint64_t(m_dumpIndex), 0),
-                                     FileCloser());
-    if (!file) {
-        throw DumpError("Не удалось распаковать dump.xml из архива \"" + m_path +
-                        "\": " + zip_strerror(m_archive.get()));
+    std::shared_ptr<zip_file_t> file;
+    try {
+        file = OpenZipEntry(m_archive.get(), zip_uint64_t(m_dumpIndex));
+    } catch (const ZipError& e) {
+        throw DumpError("Не удалось прочитать архив \"" + m_path + "\": " + e.what());
     }
     return PrefetchSource([file, path = m_path](char* buffer, size_t capacity) -> size_t {
         const zip_int64_t n = zip_fread(file.get(), buffer, capacity);

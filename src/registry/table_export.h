@@ -20,9 +20,10 @@ struct ExportColumn {
     double width = 10;  // in characters
 };
 
-// A table written to a file row by row, in constant memory whatever its size. The file
-// appears at its path only when finish() succeeds; until then, and after a failure or
-// without finish(), nothing is left there and an older file of that name stays.
+// A table written to a file row by row, in constant memory whatever its size. The path
+// is taken as an OutputFile takes it ("-", a device or FIFO, a link, a regular file). A
+// regular file appears at its path only when finish() succeeds; until then, and after a
+// failure or without finish(), nothing is left there and an older file of that name stays.
 class TableExport {
 public:
     virtual ~TableExport() = default;

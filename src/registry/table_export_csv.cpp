@@ -1,4 +1,4 @@
-#include "common/files.h"
+#include "common/output_file.h"
 #include "registry/table_export.h"
 
 #include <optional>
@@ -82,7 +82,7 @@ private:
     }
 
     size_t m_columns;
-    std::optional<PendingFile> m_file;
+    std::optional<OutputFile> m_file;
     std::string m_buffer;
     std::uint64_t m_rows = 0;
 };

@@ -1,4 +1,4 @@
-#include "common/files.h"
+#include "common/output_file.h"
 #include "common/text.h"
 #include "registry/table_export.h"
 
@@ -37,8 +37,10 @@ public:
         : m_title(std::move(title)),
           m_columns(std::move(columns)),
           m_rowsPerSheet(std::max<std::uint32_t>(rowsPerSheet, kFirstBodyRow + 1)) {
+        std::string bookPath;
         try {
             m_file.emplace(path);
+            bookPath = m_file->pathToWrite();
         } catch (const FileError& e) {
             throw ExportError(e.what());
         }
@@ -47,7 +49,7 @@ public:
         options.constant_memory = LXW_TRUE;
         options.tmpdir = m_tempFolder.data();
         options.use_zip64 = LXW_TRUE;
-        m_book = workbook_new_opt(m_file->tempPath().c_str(), &options);
+        m_book = workbook_new_opt(bookPath.c_str(), &options);
         if (!m_book) {
             throw ExportError("Не удалось создать книгу " + path);
         }
@@ -150,7 +152,7 @@ private:
     std::string m_title;
     std::vector<ExportColumn> m_columns;
     std::uint32_t m_rowsPerSheet;
-    std::optional<PendingFile> m_file;
+    std::optional<OutputFile> m_file;
     std::string m_tempFolder;
     lxw_workbook* m_book = nullptr;
     lxw_worksheet* m_sheet = nullptr;

@@ -1,5 +1,7 @@
 #include "registry/unzip.h"
 
+#include "common/files.h"
+#include "registry/dump_header.h"
 #include "registry/zip_handle.h"
 
 #include <zip.h>
@@ -45,8 +47,10 @@ std::string TUnZip::FileByIndex(int index) const {
 }
 
 void CheckZipFile(const std::string& path) {
-    int code = 0;
-    zip_t* archive = zip_open(path.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    // No consistency check of local headers against the directory: archivers differ there
+    // (times, extra fields) and every unzip tool reads such archives all the same.
+    int code = FileSizeOf(path) == 0 ? ZIP_ER_NOZIP : 0;  // libzip: an empty archive
+    ZipArchive archive(code == 0 ? zip_open(path.c_str(), ZIP_RDONLY, &code) : nullptr);
     if (!archive) {
         zip_error_t error;
         zip_error_init_with_code(&error, code);
@@ -54,7 +58,20 @@ void CheckZipFile(const std::string& path) {
         zip_error_fini(&error);
         throw ZipError("Полученный архив реестра поврежден: " + reason);
     }
-    zip_discard(archive);
+    const zip_int64_t index = zip_name_locate(archive.get(), "dump.xml", ZIP_FL_ENC_RAW);
+    if (index < 0) {
+        throw ZipError("В полученном архиве реестра нет файла dump.xml");
+    }
+    std::string start;
+    try {
+        start = ReadZipEntry(archive.get(), zip_uint64_t(index), kDumpHeaderWindow);
+    } catch (const ZipError& e) {
+        throw ZipError("Не удалось прочитать dump.xml из полученного архива реестра: " +
+                       std::string(e.what()));
+    }
+    if (start.empty()) {
+        throw ZipError("Файл dump.xml в полученном архиве реестра пуст");
+    }
 }
 
 bool TUnZip::IsZipData(std::string_view data) {

@@ -39,7 +39,8 @@ private:
     std::vector<std::string> m_contents;
 };
 
-// Throws ZipError unless the file is a ZIP archive whose directory reads consistently.
+// Throws ZipError unless the file is a ZIP archive, whole, whose dump.xml can be unpacked:
+// its first bytes are read, never the whole file.
 void CheckZipFile(const std::string& path);
 
 }  // namespace vardex

@@ -13,10 +13,6 @@ namespace {
     throw ZipError("Не удалось прочитать архив: " + text);
 }
 
-struct FileCloser {
-    void operator()(zip_file_t* file) const { zip_fclose(file); }
-};
-
 }  // namespace
 
 ZipArchive OpenZipInMemory(std::string_view data) {
@@ -49,11 +45,26 @@ ZipArchive OpenZipFile(const std::string& path) {
     return ZipArchive(archive);
 }
 
-std::string ReadZipEntry(zip_t* archive, zip_uint64_t index, std::uint64_t limit) {
-    std::unique_ptr<zip_file_t, FileCloser> file(zip_fopen_index(archive, index, 0));
-    if (!file) {
-        throw ZipError("Не удалось распаковать файл архива: " + std::string(zip_strerror(archive)));
+ZipEntryFile OpenZipEntry(zip_t* archive, zip_uint64_t index) {
+    ZipEntryFile file(zip_fopen_index(archive, index, 0));
+    if (file) {
+        return file;
     }
+    const char* name = zip_get_name(archive, index, ZIP_FL_ENC_RAW);
+    const std::string entry = name ? std::string(name) : "архива";
+    switch (zip_error_code_zip(zip_get_error(archive))) {
+        case ZIP_ER_NOPASSWD:
+        case ZIP_ER_WRONGPASSWD:
+        case ZIP_ER_ENCRNOTSUPP:
+            throw ZipError("Файл " + entry + " в архиве зашифрован, без пароля его не прочитать");
+        default:
+            throw ZipError("Не удалось распаковать файл " + entry + ": " +
+                           std::string(zip_strerror(archive)));
+    }
+}
+
+std::string ReadZipEntry(zip_t* archive, zip_uint64_t index, std::uint64_t limit) {
+    const ZipEntryFile file = OpenZipEntry(archive, index);
     std::string content;
     char buffer[65536];
     while (content.size() < limit) {

@@ -5,6 +5,7 @@
 #include "settings/settings_file.h"
 #include "settings/settings_keys.h"
 #include "settings/stored_password.h"
+#include "support/zip_bytes.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -89,6 +90,25 @@ TEST_F(VardexRun, FetchWithoutAnArchiveSaysSoAndFails) {
 
     EXPECT_EQ(fetch("--slot 4", output), 2);
     EXPECT_EQ(fetch("--poll-interval x", output), 2);
+}
+
+TEST_F(VardexRun, FetchSavesAnyArchiveUnzipReadsButNoAnswerWithoutADump) {
+    settings.set(keys::CountP, "1");
+    startService({"--archive", dir.write("no-files.zip", test::EmptyZip())});
+    std::string output;
+    EXPECT_EQ(fetch("--poll-interval 1", output), 1) << output;
+    EXPECT_NE(output.find("В полученном архиве реестра нет файла dump.xml"), std::string::npos)
+        << output;
+    EXPECT_EQ(output.find("Реестр получен и сохранен"), std::string::npos) << output;
+    EXPECT_TRUE(files().empty()) << output;
+
+    const std::string skewed =
+        dir.write("skewed.zip", test::WithSkewedLocalTime(ReadFileData(archive)));
+    startService({"--archive", skewed});
+    EXPECT_EQ(fetch("--poll-interval 1", output), 0) << output;
+    const auto saved = files();
+    ASSERT_EQ(saved.size(), 1u) << output;
+    EXPECT_EQ(ReadFileData(folder + "/" + saved[0]), ReadFileData(skewed));
 }
 
 // Starts vardex with the arguments, waits until `ready` holds, sends SIGTERM and returns

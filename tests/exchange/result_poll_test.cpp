@@ -7,6 +7,7 @@
 #include "registry/dump_header.h"
 #include "settings/settings_keys.h"
 #include "settings/stored_password.h"
+#include "support/zip_bytes.h"
 
 #include <sys/resource.h>
 
@@ -227,6 +228,26 @@ TEST_F(ResultPoll, AnArchiveThatIsNoZipIsAFailure) {
     EXPECT_EQ(outcome.kind, Kind::Failed);
     EXPECT_NE(outcome.message.find("поврежден"), std::string::npos) << outcome.message;
     EXPECT_EQ(folderFiles(), std::vector<std::string>{});
+}
+
+TEST_F(ResultPoll, AnArchiveWithoutADumpIsAFailureLoggedWithItsReason) {
+    archive = dir.write("no-files.zip", test::EmptyZip());
+    serve();
+    const PollOutcome outcome = poll();
+    EXPECT_EQ(outcome.kind, Kind::Failed);
+    EXPECT_TRUE(logged(std::string("Ошибка при запросе результата по коду ") + kCode +
+                       " по причине:0 В полученном архиве реестра нет файла dump.xml"))
+        << testing::PrintToString(logLines());
+    EXPECT_EQ(folderFiles(), std::vector<std::string>{});
+}
+
+TEST_F(ResultPoll, SavesAnArchiveWhoseLocalHeaderTimeDiffersFromItsDirectory) {
+    archive = dir.write("skewed.zip", test::WithSkewedLocalTime(ReadFileData(archive)));
+    serve();
+    const PollOutcome outcome = poll();
+    ASSERT_EQ(outcome.kind, Kind::ArchiveSaved) << outcome.message;
+    EXPECT_EQ(ReadFileData(outcome.archivePath), ReadFileData(archive));
+    EXPECT_EQ(ReadDumpUpdateTime(outcome.archivePath), kUpdateTime);
 }
 
 TEST_F(ResultPoll, AFullDiskLeavesNoPartOfTheArchive) {

@@ -57,6 +57,15 @@ TEST(PrefetchSource, PassesEveryByteInOrderAndTheFailureAfterThem) {
     EXPECT_EQ(got, expected.substr(0, 5000));
 }
 
+TEST(PrefetchSource, KeepsAnsweringNothingOnceAtTheEnd) {
+    // A reader may ask again after the end (the dump reader does for a short document).
+    const DumpSource source = PrefetchSource(CountingSource(300, false), 4096, 2);
+    EXPECT_EQ(Drain(source).size(), 300u);
+    char buffer[1000];
+    EXPECT_EQ(source(buffer, sizeof buffer), 0u);
+    EXPECT_EQ(source(buffer, sizeof buffer), 0u);
+}
+
 TEST(PrefetchSource, ReadsOnlyAFewBlocksAheadAndStopsWhenDropped) {
     std::atomic<size_t> produced = 0;
     {

@@ -2,6 +2,7 @@
 
 #include "common/files.h"
 #include "support/temp_dir.h"
+#include "support/zip_bytes.h"
 #include "zip_fixture.h"
 
 #include <gtest/gtest.h>
@@ -67,17 +68,55 @@ TEST(UnZip, RecognisesZipDataByItsFirstTwoLetters) {
     }
 }
 
-TEST(CheckZipFile, AcceptsAnArchiveAndRefusesTruncatedOrForeignData) {
+TEST(CheckZipFile, AcceptsWhatUnzipToolsReadWithADumpThatCanBeUnpacked) {
     test::TempDir dir;
-    const std::string good = dir.file("good.zip");
-    test::WriteZip(good, {{"dump.xml", std::string(5000, 'x')}});
-    EXPECT_NO_THROW(CheckZipFile(good));
+    const std::string good = ZipBytes(dir, {{"dump.xml", std::string(5000, 'x')}});
+    const std::string stored = ZipBytes(dir, {{"dump.xml", "<reg:register/>", true}});
+    // The checksum shows only at the end of the file, which the check does not read.
+    std::string badChecksum = ZipBytes(dir, {{"dump.xml", std::string(300, 'y'), true}});
+    badChecksum[badChecksum.find('y')] = 'z';
+    const struct {
+        const char* name;
+        std::string bytes;
+    } accepted[] = {
+        {"plain", good},
+        {"local header time differs from the directory's", test::WithSkewedLocalTime(good)},
+        {"stored, local time differs", test::WithSkewedLocalTime(stored)},
+        {"a checksum that does not match", badChecksum},
+    };
+    for (const auto& archive : accepted) {
+        EXPECT_NO_THROW(CheckZipFile(dir.write("accepted.zip", archive.bytes))) << archive.name;
+    }
+}
 
-    const std::string bytes = ReadFileData(good);
-    const std::string cut = dir.write("cut.zip", bytes.substr(0, bytes.size() - 10));
-    EXPECT_THROW(CheckZipFile(cut), ZipError);
-    EXPECT_THROW(CheckZipFile(dir.write("empty.zip", "")), ZipError);
-    EXPECT_THROW(CheckZipFile(dir.write("text.zip", "PK but not really")), ZipError);
+TEST(CheckZipFile, RefusesWhatIsNoWholeArchiveOrHoldsNoReadableDump) {
+    test::TempDir dir;
+    const std::string good = ZipBytes(dir, {{"dump.xml", std::string(5000, 'x')}});
+    const std::string encrypted = dir.file("encrypted.zip");
+    test::WriteZip(encrypted, {{"dump.xml", "<r/>"}}, "secret");
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* reason;
+    } refused[] = {
+        {"cut short", good.substr(0, good.size() - 10), "поврежден"},
+        {"empty file", "", "поврежден"},
+        {"no archive", "PK but not really", "поврежден"},
+        {"no files", test::EmptyZip(), "нет файла dump.xml"},
+        {"signature only", ZipBytes(dir, {{"dump.xml.sig", "sig"}}), "нет файла dump.xml"},
+        {"dump in a folder", ZipBytes(dir, {{"a/dump.xml", "<r/>"}}), "нет файла dump.xml"},
+        {"encrypted dump", ReadFileData(encrypted), "зашифрован"},
+        {"empty dump", ZipBytes(dir, {{"dump.xml", ""}}), "пуст"},
+    };
+    for (const auto& archive : refused) {
+        try {
+            CheckZipFile(dir.write("refused.zip", archive.bytes));
+            ADD_FAILURE() << archive.name << " accepted";
+        } catch (const ZipError& e) {
+            EXPECT_NE(std::string(e.what()).find(archive.reason), std::string::npos)
+                << archive.name << ": " << e.what();
+        }
+    }
 }
 
 }  // namespace

@@ -6,7 +6,8 @@
 
 namespace vardex::test {
 
-void WriteZip(const std::string& path, const std::vector<ZipEntry>& entries) {
+void WriteZip(const std::string& path, const std::vector<ZipEntry>& entries,
+              const std::string& password) {
     int code = 0;
     zip_t* archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!archive) {
@@ -23,8 +24,16 @@ void WriteZip(const std::string& path, const std::vector<ZipEntry>& entries) {
             index = zip_file_add(archive, entry.name.c_str(), source, ZIP_FL_ENC_UTF_8);
             if (index < 0) {
                 zip_source_free(source);
-            } else if (entry.stored) {
-                zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_STORE, 0);
+            } else {
+                if (entry.stored) {
+                    zip_set_file_compression(archive, zip_uint64_t(index), ZIP_CM_STORE, 0);
+                }
+                if (!password.empty() &&
+                    zip_file_set_encryption(archive, zip_uint64_t(index), ZIP_EM_AES_256,
+                                            password.c_str()) != 0) {
+                    zip_discard(archive);
+                    throw std::runtime_error("cannot encrypt " + entry.name);
+                }
             }
         }
         if (index < 0) {
