@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QCryptographicHash>
@@ -23,12 +24,17 @@ constexpr const char* kShowRequest = "show";
 // A request is one short line; a client that sends more is not one of ours.
 constexpr qint64 kLongestRequest = 64;
 
-// A folder that only this user can change: the lock and the socket there cannot be
-// taken or replaced by another local user.
-bool IsPrivateFolder(const char* path) {
+// A folder of this user's that grants none of the closed permissions to others: with
+// 022 only this user can put files there, so the lock and the socket cannot be taken or
+// replaced by another local user.
+bool IsOwnFolder(const char* path, mode_t closed) {
     struct stat st {};
     return path && *path == '/' && ::stat(path, &st) == 0 && S_ISDIR(st.st_mode) &&
-           st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+           st.st_uid == ::geteuid() && (st.st_mode & closed) == 0;
+}
+
+bool FitsSocketAddress(const std::string& path) {
+    return path.size() < sizeof(sockaddr_un::sun_path);
 }
 
 // The same folder however it is written: "/opt/v", "/opt/v/", "/opt/./v" or a link to it.
@@ -52,15 +58,22 @@ std::string InstanceServerPath(const std::string& programFolder) {
         QCryptographicHash::hash(QByteArray::fromStdString(folder), QCryptographicHash::Sha256);
     const std::string name =
         "vardex-" + hash.toHex().left(16).toStdString() + "-" + std::to_string(::geteuid());
+    // The program folder itself, when it is this user's alone, is the one place that the
+    // service and a run in a terminal of the same user both see.
+    const std::string inProgramFolder = WithTrailingSeparator(folder) + "." + name;
+    if (IsOwnFolder(folder.c_str(), 022) && ::access(folder.c_str(), W_OK) == 0 &&
+        FitsSocketAddress(inProgramFolder)) {
+        return inProgramFolder;
+    }
     // systemd's RuntimeDirectory= of the service, then the user's session folder.
     for (const char* variable : {"RUNTIME_DIRECTORY", "XDG_RUNTIME_DIR"}) {
         const char* runtime = std::getenv(variable);
-        if (IsPrivateFolder(runtime)) {
+        if (IsOwnFolder(runtime, 077)) {
             return WithTrailingSeparator(runtime) + name;
         }
     }
     // Whoever may write into the program folder controls the program anyway.
-    return WithTrailingSeparator(folder) + "." + name;
+    return inProgramFolder;
 }
 
 InstanceGuard::InstanceGuard(const std::string& programFolder)

@@ -12,8 +12,10 @@ namespace vardex {
 // The local socket of the program's instance: its name comes from the program folder
 // (however it is spelled) and the user's id, so that every copy of the executable that
 // works with one program folder counts as the same program. It lies where only this user
-// can write: systemd's RUNTIME_DIRECTORY of the service or XDG_RUNTIME_DIR, when owned by
-// the user and closed to others; else the program folder itself.
+// can write: the program folder when it is the user's and closed to others' writes (then
+// the service and a run in a terminal see the same lock); else systemd's
+// RUNTIME_DIRECTORY of the service or XDG_RUNTIME_DIR, when owned by the user and closed
+// to others; else the program folder all the same.
 std::string InstanceServerPath(const std::string& programFolder);
 
 // Keeps a second instance working with the same program folder from running: the first

@@ -48,7 +48,7 @@ TEST_F(InstanceGuardTest, TheNameComesFromTheProgramFolderAndTheUser) {
         EXPECT_EQ(InstanceServerPath(spelling), path) << spelling;
     }
     EXPECT_NE(InstanceServerPath(dir.file("other")), path);
-    EXPECT_TRUE(IsWithin(path, m_runtime.path())) << path;
+    EXPECT_TRUE(IsWithin(path, std::filesystem::canonical(folder).string())) << path;
     EXPECT_EQ(path.substr(path.size() - std::to_string(::geteuid()).size() - 1),
               "-" + std::to_string(::geteuid()));
 
@@ -59,7 +59,9 @@ TEST_F(InstanceGuardTest, TheNameComesFromTheProgramFolderAndTheUser) {
 }
 
 // A folder other users can write to (like /tmp) lets any of them take the name first
-// and keep the program from starting; only a folder of this user's own is used.
+// and keep the program from starting; only a folder of this user's own is used. The
+// program folder comes first when it is one, so that the service and a run in a
+// terminal find each other.
 TEST_F(InstanceGuardTest, TheLockLiesWhereNoOtherUserCanWrite) {
     test::TempDir shared;
     test::TempDir program;
@@ -68,25 +70,28 @@ TEST_F(InstanceGuardTest, TheLockLiesWhereNoOtherUserCanWrite) {
     ASSERT_EQ(::chmod(service.path().c_str(), 0700), 0);
     const std::string programFolder = std::filesystem::canonical(program.path()).string();
     const struct {
+        mode_t programMode;
         std::optional<std::string> runtimeDirectory;
         std::optional<std::string> xdgRuntimeDir;
         std::string expectedFolder;
     } cases[] = {
-        {service.path(), m_runtime.path(), service.path()},
-        {shared.path(), m_runtime.path(), m_runtime.path()},
-        {std::nullopt, m_runtime.path(), m_runtime.path()},
-        {std::nullopt, shared.path(), programFolder},
-        {std::nullopt, std::nullopt, programFolder},
-        {std::nullopt, "relative", programFolder},
+        {0755, service.path(), m_runtime.path(), programFolder},
+        {0770, service.path(), m_runtime.path(), service.path()},
+        {0770, shared.path(), m_runtime.path(), m_runtime.path()},
+        {0770, std::nullopt, m_runtime.path(), m_runtime.path()},
+        {0770, std::nullopt, shared.path(), programFolder},
+        {0770, std::nullopt, std::nullopt, programFolder},
+        {0770, std::nullopt, "relative", programFolder},
     };
     test::ScopedEnv tmp("TMPDIR", shared.path());
     for (const auto& c : cases) {
+        ASSERT_EQ(::chmod(program.path().c_str(), c.programMode), 0);
         test::ScopedEnv runtime("RUNTIME_DIRECTORY", c.runtimeDirectory);
         test::ScopedEnv xdg("XDG_RUNTIME_DIR", c.xdgRuntimeDir);
         const std::string path = InstanceServerPath(program.path());
         EXPECT_TRUE(IsWithin(path, c.expectedFolder))
-            << path << " " << c.runtimeDirectory.value_or("-") << " "
-            << c.xdgRuntimeDir.value_or("-");
+            << path << " " << std::oct << c.programMode << " " << c.runtimeDirectory.value_or("-")
+            << " " << c.xdgRuntimeDir.value_or("-");
 
         // "Another user" got there first with the same name and holds its lock.
         const std::string squatted =

@@ -150,8 +150,16 @@ TEST(VardexBinary, AnotherExecutableWithTheSameProgramFolderIsRefused) {
     vardex::InstanceGuard running(home.path());
     ASSERT_TRUE(running.tryAcquire());
 
+    // This one runs as the service, with a runtime folder of its own.
+    vardex::test::TempDir serviceRuntime;
     std::string output;
-    EXPECT_EQ(vardex::test::RunShell(ProgramCommand(home), &output), 1) << output;
+    EXPECT_EQ(
+        vardex::test::RunShell(
+            ProgramCommand(home, "",
+                           "RUNTIME_DIRECTORY=" + vardex::test::ShellQuote(serviceRuntime.path())),
+            &output),
+        1)
+        << output;
     EXPECT_NE(output.find("уже запущена"), std::string::npos) << output;
     EXPECT_FALSE(std::filesystem::exists(home.file("vardex.log"))) << output;
 }
