@@ -8,6 +8,7 @@
 #include "app/service_folders.h"
 #include "app/service_loop.h"
 #include "app/service_notifier.h"
+#include "app/start_failures.h"
 #include "app/switches.h"
 #include "app/systemd_service_manager.h"
 #include "common/files.h"
@@ -63,11 +64,22 @@ int RunStatus(const CommandArgs& args, Console& console) {
     console.out << "vardex " << VARDEX_VERSION << "\n";
     RunConfigCommand({"check"}, console);
     const int exitCode = RunNextRunCommand({}, console);
-    if (const auto loop = ReadLoopStatus()) {
-        console.out << "Работает (PID " << loop->pid << "): " << loop->text << " (на "
-                    << loop->updated << ")\n";
-    } else {
-        console.out << "Не запущен\n";
+    try {
+        if (const auto loop = ReadLoopStatus()) {
+            console.out << "Работает (PID " << loop->pid << "): " << loop->text << " (на "
+                        << loop->updated << ")\n";
+        } else {
+            console.out << "Не запущен\n";
+        }
+    } catch (const std::exception& e) {
+        console.err << "Состояние работы не прочитано: " << e.what() << "\n";
+    }
+    try {
+        if (const auto failures = ReadStartFailures()) {
+            console.out << StartFailuresText(*failures) << "\n";
+        }
+    } catch (const std::exception& e) {
+        console.err << "Ошибки запуска не прочитаны: " << e.what() << "\n";
     }
     return exitCode;
 }
@@ -80,7 +92,7 @@ int RunProgram(Console& console) {
     hooks.ready = [&] { notifier.ready(); };
     hooks.status = [&](const std::string& text) { notifier.status(text); };
     hooks.stopping = [&] { notifier.stopping(); };
-    hooks.instancePath = ExecutablePath();
+    hooks.instanceFolder = ProgramFolder();
     return RunServiceLoop(console, hooks);
 }
 

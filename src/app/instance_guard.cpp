@@ -1,15 +1,19 @@
 #include "app/instance_guard.h"
 
+#include "common/files.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <QCryptographicHash>
-#include <QDir>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <utility>
 
 namespace vardex {
@@ -20,25 +24,60 @@ constexpr const char* kShowRequest = "show";
 // A request is one short line; a client that sends more is not one of ours.
 constexpr qint64 kLongestRequest = 64;
 
-std::string RuntimeFolder() {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && *runtime == '/' && QDir(runtime).exists()) {
-        return runtime;
+// A folder of this user's that grants none of the closed permissions to others: with
+// 022 only this user can put files there, so the lock and the socket cannot be taken or
+// replaced by another local user.
+bool IsOwnFolder(const char* path, mode_t closed) {
+    struct stat st {};
+    return path && *path == '/' && ::stat(path, &st) == 0 && S_ISDIR(st.st_mode) &&
+           st.st_uid == ::geteuid() && (st.st_mode & closed) == 0;
+}
+
+bool FitsSocketAddress(const std::string& path) {
+    return path.size() < sizeof(sockaddr_un::sun_path);
+}
+
+// The same folder however it is written: "/opt/v", "/opt/v/", "/opt/./v" or a link to it.
+std::string PlainFolder(const std::string& folder) {
+    std::error_code error;
+    std::string path = std::filesystem::weakly_canonical(folder, error).string();
+    if (error || path.empty()) {
+        path = std::filesystem::path(folder).lexically_normal().string();
     }
-    return QDir::tempPath().toStdString();
+    while (path.size() > 1 && path.back() == '/') {
+        path.pop_back();
+    }
+    return path;
 }
 
 }  // namespace
 
-std::string InstanceServerPath(const std::string& executablePath) {
-    const QByteArray hash = QCryptographicHash::hash(QByteArray::fromStdString(executablePath),
-                                                     QCryptographicHash::Sha256);
-    return RuntimeFolder() + "/vardex-" + hash.toHex().left(16).toStdString() + "-" +
-           std::to_string(::getuid());
+std::string InstanceServerPath(const std::string& programFolder) {
+    const std::string folder = PlainFolder(programFolder);
+    const QByteArray hash =
+        QCryptographicHash::hash(QByteArray::fromStdString(folder), QCryptographicHash::Sha256);
+    const std::string name =
+        "vardex-" + hash.toHex().left(16).toStdString() + "-" + std::to_string(::geteuid());
+    // The program folder itself, when it is this user's alone, is the one place that the
+    // service and a run in a terminal of the same user both see.
+    const std::string inProgramFolder = WithTrailingSeparator(folder) + "." + name;
+    if (IsOwnFolder(folder.c_str(), 022) && ::access(folder.c_str(), W_OK) == 0 &&
+        FitsSocketAddress(inProgramFolder)) {
+        return inProgramFolder;
+    }
+    // systemd's RuntimeDirectory= of the service, then the user's session folder.
+    for (const char* variable : {"RUNTIME_DIRECTORY", "XDG_RUNTIME_DIR"}) {
+        const char* runtime = std::getenv(variable);
+        if (IsOwnFolder(runtime, 077)) {
+            return WithTrailingSeparator(runtime) + name;
+        }
+    }
+    // Whoever may write into the program folder controls the program anyway.
+    return inProgramFolder;
 }
 
-InstanceGuard::InstanceGuard(const std::string& executablePath)
-    : m_serverPath(InstanceServerPath(executablePath)) {}
+InstanceGuard::InstanceGuard(const std::string& programFolder)
+    : m_serverPath(InstanceServerPath(programFolder)) {}
 
 InstanceGuard::~InstanceGuard() {
     m_server.reset();

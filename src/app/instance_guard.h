@@ -9,19 +9,23 @@ class QLocalSocket;
 
 namespace vardex {
 
-// The local socket of the interactive instance of an executable: its name comes from
-// the executable's full path and the user's id, so that each copy of the program has one
-// instance per user. It lies in XDG_RUNTIME_DIR, else in the temporary folder.
-std::string InstanceServerPath(const std::string& executablePath);
+// The local socket of the program's instance: its name comes from the program folder
+// (however it is spelled) and the user's id, so that every copy of the executable that
+// works with one program folder counts as the same program. It lies where only this user
+// can write: the program folder when it is the user's and closed to others' writes (then
+// the service and a run in a terminal see the same lock); else systemd's
+// RUNTIME_DIRECTORY of the service or XDG_RUNTIME_DIR, when owned by the user and closed
+// to others; else the program folder all the same.
+std::string InstanceServerPath(const std::string& programFolder);
 
-// Keeps a second interactive instance of the same executable from running: the first
+// Keeps a second instance working with the same program folder from running: the first
 // holds a lock beside the socket and listens on the socket; a later one is refused and
 // asks the first to show itself. A crashed instance leaves its lock free and its socket
 // file stale; the next instance takes the lock and replaces the socket.
 // Needs a Qt event loop in the thread that made it for the show requests to arrive.
 class InstanceGuard {
 public:
-    explicit InstanceGuard(const std::string& executablePath);
+    explicit InstanceGuard(const std::string& programFolder);
     ~InstanceGuard();
     InstanceGuard(const InstanceGuard&) = delete;
     InstanceGuard& operator=(const InstanceGuard&) = delete;

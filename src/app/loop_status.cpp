@@ -1,5 +1,7 @@
 #include "app/loop_status.h"
 
+#include "app/state_file.h"
+
 #include "common/clock.h"
 #include "common/date_time.h"
 #include "common/files.h"
@@ -30,13 +32,11 @@ void RemoveLoopStatus() {
 }
 
 std::optional<LoopStatus> ReadLoopStatus() {
-    std::string data;
-    try {
-        data = ReadFileData(LoopStatusPath());
-    } catch (const std::exception&) {
+    const std::optional<std::string> data = ReadStateFile(LoopStatusPath());
+    if (!data) {
         return std::nullopt;
     }
-    const std::vector<std::string> lines = Split(data, '\n');
+    const std::vector<std::string> lines = Split(*data, '\n');
     if (lines.size() < 3) {
         return std::nullopt;
     }

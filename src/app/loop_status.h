@@ -19,6 +19,7 @@ std::string LoopStatusPath();
 void WriteLoopStatus(const std::string& text);
 void RemoveLoopStatus();
 // The status of a loop that still runs; nothing when there is none or it has ended.
+// Throws FileError when something other than a small regular file is in its place.
 std::optional<LoopStatus> ReadLoopStatus();
 
 }  // namespace vardex

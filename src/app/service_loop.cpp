@@ -5,9 +5,11 @@
 #include "app/loop_status.h"
 #include "app/qt_timers.h"
 #include "app/signal_bridge.h"
+#include "app/start_failures.h"
 #include "app/stop_request.h"
 #include "common/clock.h"
 #include "common/date_time.h"
+#include "exchange/exchange_notice.h"
 #include "log/work_log.h"
 #include "settings/settings_file.h"
 
@@ -24,10 +26,10 @@ int RunServiceLoop(Console& console, const ServiceLoopHooks& hooks) {
     char* argv[] = {name, nullptr};
     QCoreApplication application(argc, argv);
     std::optional<InstanceGuard> instance;
-    if (!hooks.instancePath.empty()) {
-        instance.emplace(hooks.instancePath);
+    if (!hooks.instanceFolder.empty()) {
+        instance.emplace(hooks.instanceFolder);
         if (!instance->tryAcquire()) {
-            console.err << "Программа " << hooks.instancePath << " уже запущена\n";
+            console.err << "Программа с папкой " << hooks.instanceFolder << " уже запущена\n";
             return kExitFailure;
         }
     }
@@ -65,6 +67,7 @@ int RunServiceLoop(Console& console, const ServiceLoopHooks& hooks) {
     int exitCode = kExitOk;
     try {
         controller.InitServiceMode();
+        NoteGoodStart();
         if (hooks.ready) {
             hooks.ready();
         }
@@ -74,7 +77,10 @@ int RunServiceLoop(Console& console, const ServiceLoopHooks& hooks) {
             controller.RunHandler([&] { controller.actStop(); });
         }
     } catch (const std::exception& e) {
-        WriteWorkLog(std::string("Ошибка запуска: ") + e.what());
+        const StartFailures failures = NoteStartFailure(FailureText(e));
+        if (hooks.status) {
+            hooks.status(StartFailuresText(failures));
+        }
         console.err << "Ошибка: " << e.what() << "\n";
         exitCode = kExitFailure;
     }

@@ -12,8 +12,9 @@ struct ServiceLoopHooks {
     std::function<void()> ready;
     std::function<void(const std::string&)> status;
     std::function<void()> stopping;
-    // When set, only one loop runs per executable path: a second one says so and ends.
-    std::string instancePath;
+    // When set, only one loop (or tray application) of a user runs per program folder:
+    // a second one says so and ends.
+    std::string instanceFolder;
 };
 
 // The program without a window: the controller initialised in service mode runs the

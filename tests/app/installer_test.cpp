@@ -161,5 +161,28 @@ TEST(InstallerWithSystemd, InstallWritesEnablesAndStartsTheUnit) {
     EXPECT_EQ(out.str() + err.str(), "");
 }
 
+// A slot folder "/" would make the whole system writable for the service: the
+// administrator is told why, and systemd gets no unit.
+TEST(InstallerWithSystemd, ARootSlotFolderIsRefusedWithItsReason) {
+    test::TempDir units;
+    test::RecordingCommandRunner runner;
+    SystemdServiceManager manager(runner, {"/srv/reestr", "/"}, units.path());
+    std::vector<std::string> reports;
+    manager.setReport([&](const std::string& text) { reports.push_back(text); });
+    std::ostringstream out;
+    std::ostringstream err;
+
+    EXPECT_EQ(RunInstaller(ParseSwitches({"/install"}), manager, kExe, out, err), kExitFailure);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(
+        reports[0].rfind("Не удалось установить службу SrvVardex: Корневую папку / нельзя", 0), 0u)
+        << reports[0];
+    EXPECT_EQ(err.str(), "Служба SrvVardex не установлена\n");
+    EXPECT_FALSE(FileExists(units.file("SrvVardex.service")));
+    for (const std::string& command : runner.commands()) {
+        EXPECT_EQ(command.find("--no-ask-password"), std::string::npos) << command;
+    }
+}
+
 }  // namespace
 }  // namespace vardex

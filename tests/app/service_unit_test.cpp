@@ -31,13 +31,16 @@ TEST(ServiceUnit, RunsTheExecutableAsARestartedNotifyServiceWithItsFoldersWritab
               "Description=Обмен данными с Роскомнадзором по запрещенным сайтам\n"
               "After=network-online.target\n"
               "Wants=network-online.target\n"
+              "StartLimitIntervalSec=0\n"
               "\n"
               "[Service]\n"
               "Type=notify\n"
               "ExecStart=/opt/vardex/vardex\n"
               "Restart=on-failure\n"
-              "RestartSec=30\n"
+              "RestartSec=5min\n"
               "NotifyAccess=main\n"
+              "RuntimeDirectory=vardex\n"
+              "RuntimeDirectoryMode=0700\n"
               "NoNewPrivileges=yes\n"
               "ProtectSystem=full\n"
               "ReadWritePaths=\"-/opt/vardex\"\n"
@@ -74,14 +77,54 @@ TEST(ServiceUnit, WritesPathsAsSystemdReadsThem) {
 }
 
 TEST(ServiceUnit, RefusesPathsThatWouldChangeTheUnit) {
-    for (const std::string bad :
-         {"vardex", "", "/opt/a\"b/vardex", "/opt/a'b/vardex", "/opt/a\\b/vardex",
-          "/opt/x\nExecStartPre=/bin/rm/vardex", "/opt/a\tb/vardex"}) {
+    // Bytes that are not UTF-8 (a name made in Windows-1251, an overlong "/", a cut
+    // sequence) make systemd refuse the whole unit.
+    for (const std::string bad : {"vardex", "", "/opt/a\"b/vardex", "/opt/a'b/vardex",
+                                  "/opt/a\\b/vardex", "/opt/x\nExecStartPre=/bin/rm/vardex",
+                                  "/opt/a\tb/vardex", "/opt/\xce\xe1\xec\xe5\xed/vardex",
+                                  "/opt/a\xc0\xaf"
+                                  "b/vardex",
+                                  "/opt/\xd0/vardex", "/opt/\xed\xa0\x80/vardex"}) {
         EXPECT_THROW(ServiceUnitText(bad, "d", {}), UnitPathError) << bad;
         if (!bad.empty()) {
             EXPECT_THROW(ServiceUnitText("/opt/v/vardex", "d", {bad}), UnitPathError) << bad;
         }
     }
+    try {
+        ServiceUnitText("/opt/\xce\xe1\xec\xe5\xed/vardex", "d", {});
+        ADD_FAILURE() << "a path in Windows-1251 was taken";
+    } catch (const UnitPathError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("Путь /opt/" + std::string(5, '?') + "/vardex ", 0),
+                  0u)
+            << e.what();
+        EXPECT_NE(std::string(e.what()).find("UTF-8"), std::string::npos) << e.what();
+    }
+}
+
+// "ReadWritePaths=-/" would let the service write anywhere.
+TEST(ServiceUnit, RefusesTheRootAsAWritableFolder) {
+    const struct {
+        std::string exe;
+        std::vector<std::string> folders;
+    } cases[] = {
+        {"/opt/v/vardex", {"/"}},
+        {"/opt/v/vardex", {"/srv/a", "//"}},
+        {"/opt/v/vardex", {"/srv/.."}},
+        {"/opt/v/vardex", {"/."}},
+        {"/vardex", {}},
+        {"/opt/../vardex", {}},
+    };
+    for (const auto& c : cases) {
+        try {
+            ServiceUnitText(c.exe, "d", c.folders);
+            ADD_FAILURE() << c.exe << " " << testing::PrintToString(c.folders);
+        } catch (const UnitPathError& e) {
+            EXPECT_EQ(std::string(e.what()).rfind("Корневую папку / нельзя", 0), 0u) << e.what();
+        }
+    }
+    EXPECT_EQ(
+        LinesStartingWith(ServiceUnitText("/opt/v/vardex", "d", {"/srv/a/.."}), "ReadWritePaths="),
+        (std::vector<std::string>{"\"-/opt/v\"", "\"-/srv\""}));
 }
 
 TEST(ServiceUnit, NamesEachWritableFolderOnceInItsPlainForm) {
