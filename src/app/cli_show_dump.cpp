@@ -141,6 +141,14 @@ int Export(const ShowDumpArgs& args, Console& console) {
         }
     }
     console.out << "Записей: " << result.entries << "\n";
+    const std::pair<const std::string&, std::uint64_t> cuts[] = {
+        {args.targets.xlsxPath, result.xlsxValuesCut}, {args.targets.csvPath, result.csvValuesCut}};
+    for (const auto& [path, cut] : cuts) {
+        if (cut > 0) {
+            console.out << "Обрезано значений, не вместившихся в ячейку, в " << path << ": " << cut
+                        << "\n";
+        }
+    }
     return kExitOk;
 }
 
