@@ -161,6 +161,14 @@ int Export(const ShowDumpArgs& args, Console& console) {
         }
     }
     report << "Записей: " << result.entries << "\n";
+    const std::pair<const std::string&, std::uint64_t> cuts[] = {
+        {targets.xlsxPath, result.xlsxValuesCut}, {targets.csvPath, result.csvValuesCut}};
+    for (const auto& [path, cut] : cuts) {
+        if (cut > 0) {
+            report << "Обрезано значений, не вместившихся в ячейку, в " << path << ": " << cut
+                   << "\n";
+        }
+    }
     return kExitOk;
 }
 

@@ -5,9 +5,11 @@
 
 #include <expat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vardex {
@@ -17,11 +19,6 @@ namespace {
 constexpr size_t kBlockSize = 256 * 1024;
 // How much of the start is read before the declared encoding is looked at.
 constexpr size_t kDeclarationWindow = 256;
-// Bounds on what one entry may make the reader keep. A column is at most 2000
-// characters wide, so values beyond these limits can never reach a cell.
-constexpr size_t kItemTextLimit = 64 * 1024;
-constexpr size_t kListItemLimit = 10000;
-
 // Depths in the document: the document element, its content children, their children.
 constexpr int kRootDepth = 1;
 constexpr int kEntryDepth = 2;
@@ -48,7 +45,7 @@ void ClearEntry(DumpEntry& entry) {
           &entry.hash, &entry.ts, &entry.decisionDate, &entry.decisionNumber, &entry.decisionOrg}) {
         field->clear();
     }
-    for (auto& list : entry.lists) {
+    for (DumpValueList& list : entry.lists) {
         list.clear();
     }
 }
@@ -67,6 +64,8 @@ public:
         if (visitor) {
             XML_SetCharacterDataHandler(p, &DumpPass::onText);
         }
+        // Every other piece of markup too, so that the parsed bytes are known (below).
+        XML_SetDefaultHandlerExpand(p, &DumpPass::onOther);
         XML_SetStartDoctypeDeclHandler(p, &DumpPass::onDoctype);
         XML_SetUnknownEncodingHandler(p, &Cp1251EncodingHandler, nullptr);
         XML_SetParamEntityParsing(p, XML_PARAM_ENTITY_PARSING_NEVER);
@@ -87,8 +86,10 @@ public:
                 }
                 const size_t converted =
                     Cp1251ToUtf8Into({block.data(), filled}, static_cast<char*>(buffer));
+                m_fed += converted;
                 status = XML_ParseBuffer(p, int(converted), XML_FALSE);
             } else {
+                m_fed += filled;
                 status = XML_Parse(p, block.data(), int(filled), XML_FALSE);
             }
             if (!check(status)) {
@@ -104,6 +105,7 @@ public:
     // Feeds the header parser until it has the header; the last piece is empty.
     void feedHeader(std::string_view piece) {
         if (!m_ended) {
+            m_fed += piece.size();
             check(XML_Parse(m_parser.get(), piece.data(), int(piece.size()), piece.empty()));
         }
     }
@@ -114,6 +116,7 @@ private:
     // False when the parsing was ended on purpose; throws DumpError for a fault.
     bool check(XML_Status status) {
         if (status != XML_STATUS_ERROR) {
+            refuseLongTag();
             return true;
         }
         if (m_ended) {
@@ -137,21 +140,60 @@ private:
         throw DumpError("Файл dump.xml поврежден: " + reason);
     }
 
-    static void onStart(void* self, const XML_Char* name, const XML_Char** attributes) {
-        static_cast<DumpPass*>(self)->start(name, attributes);
+    // Ends the parsing from a handler; the parse call then fails with the reason.
+    void refuse(std::string reason) {
+        m_refusal = std::move(reason);
+        end(false);
     }
-    static void onEnd(void* self, const XML_Char*) { static_cast<DumpPass*>(self)->end(); }
+
+    // Called from every handler: the bytes up to the end of the current event are parsed.
+    void noteParsed() {
+        XML_Parser p = m_parser.get();
+        const XML_Index index = XML_GetCurrentByteIndex(p);
+        if (index >= 0) {
+            m_parsed = std::uint64_t(index) + std::uint64_t(XML_GetCurrentByteCount(p));
+        }
+    }
+
+    // What expat was given beyond the last event is one unfinished token, which it scans
+    // anew with every block; a tag of some hundred megabytes would take minutes.
+    void refuseLongTag() const {
+        if (!m_ended && m_fed - std::min(m_parsed, m_fed) > kLongestDumpTag) {
+            fail("в нем тег длиннее " + std::to_string(kLongestDumpTag >> 20) + " МБ");
+        }
+    }
+
+    static void onStart(void* self, const XML_Char* name, const XML_Char** attributes) {
+        auto* pass = static_cast<DumpPass*>(self);
+        pass->noteParsed();
+        pass->start(name, attributes);
+    }
+    static void onEnd(void* self, const XML_Char*) {
+        auto* pass = static_cast<DumpPass*>(self);
+        pass->noteParsed();
+        pass->end();
+    }
     static void onText(void* self, const XML_Char* text, int length) {
-        static_cast<DumpPass*>(self)->text(text, size_t(length));
+        auto* pass = static_cast<DumpPass*>(self);
+        pass->noteParsed();
+        pass->text(text, size_t(length));
+    }
+    static void onOther(void* self, const XML_Char*, int) {
+        static_cast<DumpPass*>(self)->noteParsed();
     }
     static void onDoctype(void* self, const XML_Char*, const XML_Char*, const XML_Char*, int) {
-        auto* pass = static_cast<DumpPass*>(self);
-        pass->m_refusal = "в нем объявлен тип документа";
-        pass->end(false);
+        static_cast<DumpPass*>(self)->refuse("в нем объявлен тип документа");
     }
 
     void start(const XML_Char* name, const XML_Char** attributes) {
         ++m_depth;
+        // expat keeps every open element; a document nested millions deep would take
+        // gigabytes.
+        if (m_depth > kDeepestDumpNesting) {
+            refuse("в нем элементы вложены глубже " + std::to_string(kDeepestDumpNesting) +
+                   " уровней");
+            return;
+        }
         if (m_depth == kRootDepth) {
             readHeader(attributes);
         } else if (m_depth == kEntryDepth) {
@@ -166,7 +208,7 @@ private:
 
     void end() {
         if (m_depth == kItemDepth) {
-            m_item = nullptr;
+            m_list = nullptr;
         } else if (m_depth == kEntryDepth && m_inEntry) {
             m_inEntry = false;
             if (!m_visitor->entry(m_entry)) {
@@ -177,8 +219,8 @@ private:
     }
 
     void text(const XML_Char* text, size_t length) {
-        if (m_item && m_item->text.size() < kItemTextLimit) {
-            m_item->text.append(text, std::min(length, kItemTextLimit - m_item->text.size()));
+        if (m_list) {
+            m_list->appendText({text, length});
         }
     }
 
@@ -235,16 +277,14 @@ private:
         }
         for (size_t list = 0; list < kDumpListCount; ++list) {
             if (std::strcmp(name, kListNames[list]) == 0) {
-                auto& items = m_entry.lists[list];
-                if (items.size() < kListItemLimit) {
-                    m_item = &items.emplace_back();
-                    ForEachAttribute(attributes,
-                                     [&](std::string_view attribute, const char* value) {
-                                         if (attribute == "ts") {
-                                             m_item->ts = value;
-                                         }
-                                     });
-                }
+                std::string_view ts;
+                ForEachAttribute(attributes, [&](std::string_view attribute, const char* value) {
+                    if (attribute == "ts") {
+                        ts = value;
+                    }
+                });
+                m_list = &m_entry.lists[list];
+                m_list->startItem(ts);
                 return;
             }
         }
@@ -266,12 +306,14 @@ private:
     DumpVisitor* m_visitor;
     DumpHeader m_header;
     DumpEntry m_entry;
-    DumpItem* m_item = nullptr;
+    DumpValueList* m_list = nullptr;  // the list whose item's text is being read
     int m_depth = 0;
     bool m_inEntry = false;
     bool m_decisionSeen = false;
     bool m_ended = false;
     std::string m_refusal;
+    std::uint64_t m_fed = 0;     // bytes given to expat
+    std::uint64_t m_parsed = 0;  // bytes up to the end of the last event
 };
 
 }  // namespace

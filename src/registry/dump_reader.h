@@ -1,12 +1,13 @@
 #pragma once
 
+#include "registry/dump_value_list.h"
+
 #include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 namespace vardex {
 
@@ -20,12 +21,6 @@ public:
 struct DumpHeader {
     std::string formatVersion;
     std::string updateTime;
-};
-
-// One value of an entry (an address, a domain, ...) with its optional time stamp.
-struct DumpItem {
-    std::string text;
-    std::string ts;
 };
 
 // The lists of values an entry may hold, by the element names url, domain, ip,
@@ -45,7 +40,7 @@ struct DumpEntry {
     std::string decisionDate;
     std::string decisionNumber;
     std::string decisionOrg;
-    std::array<std::vector<DumpItem>, kDumpListCount> lists;
+    std::array<DumpValueList, kDumpListCount> lists;
 };
 
 class DumpVisitor {
@@ -62,10 +57,17 @@ public:
 // Throws on a read failure.
 using DumpSource = std::function<size_t(char* buffer, size_t capacity)>;
 
+// Real tags take well under a kilobyte, and real dumps nest three or four levels deep.
+// A tag is measured between the blocks read, so one up to a block longer may pass.
+inline constexpr size_t kLongestDumpTag = size_t(1) << 20;
+inline constexpr int kDeepestDumpNesting = 64;
+
 // Streams a registry document (UTF-8, or Windows-1251 when it says so) through the
-// visitor, one entry at a time. Documents with a type declaration are refused, so no
-// entity can expand. Returns false when the visitor ended the reading. Throws DumpError
-// for a malformed document.
+// visitor, one entry at a time, in memory bounded whatever the document holds. Refused
+// as malformed, so that no entity can expand and no markup costs time or memory out of
+// all proportion: a document type declaration, a tag (or comment, ...) longer than
+// kLongestDumpTag bytes, elements nested deeper than kDeepestDumpNesting. Returns false
+// when the visitor ended the reading. Throws DumpError for a malformed document.
 bool ReadDump(const DumpSource& source, DumpVisitor& visitor);
 
 struct DumpSummary {

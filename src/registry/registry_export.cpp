@@ -4,6 +4,7 @@
 #include "registry/table_export.h"
 
 #include <algorithm>
+#include <array>
 #include <memory>
 
 namespace vardex {
@@ -34,11 +35,11 @@ public:
         m_header = header;
         m_layout = LayoutOf(header.formatVersion);
         if (!m_targets.xlsxPath.empty()) {
-            m_exports.push_back(CreateXlsxExport(m_targets.xlsxPath, RegistryTitle(header),
-                                                 ExportColumnsOf(m_layout)));
+            m_xlsx = CreateXlsxExport(m_targets.xlsxPath, RegistryTitle(header),
+                                      ExportColumnsOf(m_layout));
         }
         if (!m_targets.csvPath.empty()) {
-            m_exports.push_back(CreateCsvExport(m_targets.csvPath, ExportColumnsOf(m_layout)));
+            m_csv = CreateCsvExport(m_targets.csvPath, ExportColumnsOf(m_layout));
         }
     }
 
@@ -51,30 +52,41 @@ public:
                 {m_rows + 1, 2 * m_total, kRegistryProgressTitle, kRegistryFillingStage});
         }
         FillRow(m_layout, entry, m_cells);
-        for (const auto& table : m_exports) {
-            table->writeRow(m_cells);
+        for (TableExport* table : tables()) {
+            if (table) {
+                table->writeRow(m_cells);
+            }
         }
         ++m_rows;
         return true;
     }
 
     void finish() {
-        for (const auto& table : m_exports) {
-            table->finish();
+        for (TableExport* table : tables()) {
+            if (table) {
+                table->finish();
+            }
         }
     }
+
+    std::uint64_t xlsxValuesCut() const { return m_xlsx ? m_xlsx->valuesCut() : 0; }
+    std::uint64_t csvValuesCut() const { return m_csv ? m_csv->valuesCut() : 0; }
 
     const DumpHeader& dumpHeader() const { return m_header; }
     RegistryLayout layout() const { return m_layout; }
     std::uint64_t rows() const { return m_rows; }
 
 private:
+    // The files being written, an absent one as null.
+    std::array<TableExport*, 2> tables() const { return {m_xlsx.get(), m_csv.get()}; }
+
     const RegistryExportTargets& m_targets;
     const RegistryExportCallbacks& m_callbacks;
     std::uint64_t m_total;
     DumpHeader m_header;
     RegistryLayout m_layout = RegistryLayout::Short;
-    std::vector<std::unique_ptr<TableExport>> m_exports;
+    std::unique_ptr<TableExport> m_xlsx;
+    std::unique_ptr<TableExport> m_csv;
     std::uint64_t m_rows = 0;
     std::vector<std::string> m_cells;
 };
@@ -129,6 +141,8 @@ RegistryExportResult ExportRegistryArchive(const std::string& archivePath,
     result.header = writer.dumpHeader();
     result.layout = writer.layout();
     result.entries = writer.rows();
+    result.xlsxValuesCut = writer.xlsxValuesCut();
+    result.csvValuesCut = writer.csvValuesCut();
     Report(callbacks, result.entries, 2 * result.entries, kRegistrySavingStage);
     writer.finish();
     Report(callbacks, 100, 100, kRegistrySavingStage);

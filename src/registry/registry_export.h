@@ -53,6 +53,9 @@ struct RegistryExportResult {
     DumpHeader header;
     RegistryLayout layout = RegistryLayout::Short;
     std::uint64_t entries = 0;
+    // Values too long for a cell of that file, written cut with their mark.
+    std::uint64_t xlsxValuesCut = 0;
+    std::uint64_t csvValuesCut = 0;
 };
 
 // The sheet's title: "Реестр от " and the update time.

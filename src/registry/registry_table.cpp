@@ -1,7 +1,5 @@
 #include "registry/registry_table.h"
 
-#include "common/text.h"
-
 #include <algorithm>
 #include <span>
 
@@ -73,28 +71,6 @@ std::span<const ColumnDefinition> DefinitionsOf(RegistryLayout layout) {
     return kShortColumns;
 }
 
-void JoinValues(const std::vector<DumpItem>& items, std::string& cell) {
-    for (size_t i = 0; i < items.size(); ++i) {
-        if (i > 0) {
-            cell += ';';
-        }
-        cell += items[i].text;
-    }
-}
-
-void JoinStamps(const std::vector<DumpItem>& items, std::string& cell) {
-    const bool anyStamp = std::any_of(items.begin(), items.end(),
-                                      [](const DumpItem& item) { return !item.ts.empty(); });
-    if (anyStamp) {
-        for (size_t i = 0; i < items.size(); ++i) {
-            if (i > 0) {
-                cell += ';';
-            }
-            cell += items[i].ts;
-        }
-    }
-}
-
 void Fill(const ColumnDefinition& definition, const DumpEntry& entry, std::string& cell) {
     switch (definition.field) {
         case Field::Id:
@@ -128,10 +104,10 @@ void Fill(const ColumnDefinition& definition, const DumpEntry& entry, std::strin
             cell = entry.decisionOrg;
             break;
         case Field::Values:
-            JoinValues(entry.lists[definition.list], cell);
+            cell = entry.lists[definition.list].texts();
             break;
         case Field::Stamps:
-            JoinStamps(entry.lists[definition.list], cell);
+            cell = entry.lists[definition.list].stamps();
             break;
     }
 }
@@ -183,10 +159,7 @@ void FillRow(RegistryLayout layout, const DumpEntry& entry, std::vector<std::str
     const std::span<const ColumnDefinition> definitions = DefinitionsOf(layout);
     cells.resize(definitions.size());
     for (size_t i = 0; i < definitions.size(); ++i) {
-        std::string& cell = cells[i];
-        cell.clear();
-        Fill(definitions[i], entry, cell);
-        cell.resize(Utf8Prefix(cell, definitions[i].column.width).size());
+        Fill(definitions[i], entry, cells[i]);
     }
 }
 

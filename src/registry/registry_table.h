@@ -15,7 +15,7 @@ enum class RegistryLayout { Short, Full };
 
 struct RegistryColumn {
     std::string_view name;
-    size_t width;  // in characters; longer values are cut to it
+    size_t width;  // how many characters the window shows; values stay whole
 };
 
 // Full for "2." followed by digits ("2.0" to "2.4" and later minor versions).
@@ -27,9 +27,9 @@ std::vector<RegistryColumn> ColumnsOf(RegistryLayout layout);
 std::string_view UrgencyText(std::string_view urgencyType);
 std::string_view EntryTypeText(std::string_view entryType);
 
-// One row of the layout's columns. Lists are joined by ";"; a time-stamp column keeps an
-// empty place for a value without ts and is empty when no value has one. `cells` is
-// reused from row to row to spare allocations.
+// One row of the layout's columns, every value whole as the reader kept it. Lists are
+// joined by ";"; a time-stamp column keeps an empty place for a value without ts and is
+// empty when no value has one. `cells` is reused from row to row to spare allocations.
 void FillRow(RegistryLayout layout, const DumpEntry& entry, std::vector<std::string>& cells);
 
 }  // namespace vardex

@@ -28,19 +28,22 @@ class TableExport {
 public:
     virtual ~TableExport() = default;
     // One row of UTF-8 texts, one per column; missing cells are empty, extra ones are
-    // dropped. Every cell is written as text.
+    // dropped. Every cell is written as text; a value longer than the format's cell holds
+    // is cut with kCutMark at its end (cell_limits.h).
     virtual void writeRow(std::span<const std::string> cells) = 0;
     // Completes the file. Throws ExportError.
     virtual void finish() = 0;
     virtual std::uint64_t rowsWritten() const = 0;
+    // How many values were cut to fit their cells.
+    virtual std::uint64_t valuesCut() const = 0;
 };
 
 // An .xlsx workbook: on each sheet the title in A1, the column titles in row 2 (frozen,
 // with the columns' widths) and the rows below. The first sheet carries the defined
 // names ZAG (the title cell) and TELO (the rows). Rows beyond what a sheet holds
 // (rowsPerSheet counts the two top rows too) go on to further sheets with the same
-// title and column titles, so nothing is cut. Throws ExportError when the file cannot
-// be started.
+// title and column titles, so no row is lost. A cell is cut beyond kLongestXlsxCell
+// characters. Throws ExportError when the file cannot be started.
 inline constexpr std::uint32_t kRowsPerXlsxSheet = 1'048'576;
 std::unique_ptr<TableExport> CreateXlsxExport(const std::string& path, const std::string& title,
                                               std::vector<ExportColumn> columns,
@@ -48,7 +51,8 @@ std::unique_ptr<TableExport> CreateXlsxExport(const std::string& path, const std
 
 // A CSV file as spreadsheets on Russian desktops open it: UTF-8 with a byte-order mark,
 // ";" between fields, fields quoted when they hold ";", quotes or line breaks, CR LF, the
-// column titles first. Throws ExportError when the file cannot be started.
+// column titles first. A field is cut beyond kLongestCsvCell bytes. Throws ExportError
+// when the file cannot be started.
 std::unique_ptr<TableExport> CreateCsvExport(const std::string& path,
                                              std::vector<ExportColumn> columns);
 

@@ -1,4 +1,5 @@
 #include "common/output_file.h"
+#include "registry/cell_limits.h"
 #include "registry/table_export.h"
 
 #include <optional>
@@ -43,9 +44,6 @@ public:
     void writeRow(std::span<const std::string> cells) override {
         appendRow(cells);
         ++m_rows;
-        if (m_buffer.size() >= kFlushAt) {
-            flush();
-        }
     }
 
     void finish() override {
@@ -58,6 +56,7 @@ public:
     }
 
     std::uint64_t rowsWritten() const override { return m_rows; }
+    std::uint64_t valuesCut() const override { return m_cut; }
 
 private:
     void appendRow(std::span<const std::string> cells) {
@@ -66,10 +65,23 @@ private:
                 m_buffer += ';';
             }
             if (column < cells.size()) {
-                AppendField(m_buffer, cells[column]);
+                appendField(cells[column]);
             }
         }
         m_buffer += "\r\n";
+    }
+
+    void appendField(const std::string& field) {
+        if (auto cut = CutToBytes(field, kLongestCsvCell)) {
+            ++m_cut;
+            AppendField(m_buffer, *cut);
+        } else {
+            AppendField(m_buffer, field);
+        }
+        // A row of long values is flushed field by field, not held whole.
+        if (m_buffer.size() >= kFlushAt) {
+            flush();
+        }
     }
 
     void flush() {
@@ -85,6 +97,7 @@ private:
     std::optional<OutputFile> m_file;
     std::string m_buffer;
     std::uint64_t m_rows = 0;
+    std::uint64_t m_cut = 0;
 };
 
 }  // namespace

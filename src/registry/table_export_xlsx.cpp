@@ -1,5 +1,6 @@
 #include "common/output_file.h"
 #include "common/text.h"
+#include "registry/cell_limits.h"
 #include "registry/table_export.h"
 
 #include <xlsxwriter.h>
@@ -13,8 +14,6 @@ namespace {
 
 // Rows 1 and 2 of every sheet hold the title and the column titles.
 constexpr std::uint32_t kFirstBodyRow = 2;
-// What a cell of the format holds.
-constexpr size_t kLongestCell = 32767;
 constexpr uint8_t kPaperA4 = 9;
 
 std::string SheetName(int number) {
@@ -82,10 +81,11 @@ public:
             if (cells[column].empty()) {
                 continue;
             }
-            if (cells[column].size() <= kLongestCell) {
-                write(column, cells[column].c_str());
+            if (auto cut = CutToCharacters(cells[column], kLongestXlsxCell)) {
+                ++m_cut;
+                write(column, cut->c_str());
             } else {
-                write(column, std::string(Utf8Prefix(cells[column], kLongestCell)).c_str());
+                write(column, cells[column].c_str());
             }
         }
         ++m_row;
@@ -114,6 +114,7 @@ public:
     }
 
     std::uint64_t rowsWritten() const override { return m_rows; }
+    std::uint64_t valuesCut() const override { return m_cut; }
 
 private:
     void startSheet() {
@@ -163,6 +164,7 @@ private:
     std::uint32_t m_row = 0;
     std::uint32_t m_firstSheetRows = 0;
     std::uint64_t m_rows = 0;
+    std::uint64_t m_cut = 0;
 };
 
 }  // namespace

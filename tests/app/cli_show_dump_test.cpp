@@ -1,6 +1,7 @@
 #include "app/cli.h"
 #include "common/files.h"
 #include "gost_fixture.h"
+#include "registry/dump_fixture.h"
 #include "support/fake_registry.h"
 #include "support/temp_dir.h"
 #include "support/xlsx_reader.h"
@@ -50,6 +51,22 @@ TEST(CliShowDump, PrintsTheSummaryOrWritesTheTables) {
     EXPECT_TRUE(FileExists(xlsx));
     const std::string table = ReadFileData(csv);
     EXPECT_EQ(table.rfind("\xEF\xBB\xBFID;INCLUDETIME;URGENCYTYPE;", 0), 0u) << table.substr(0, 80);
+}
+
+TEST(CliShowDump, SaysHowManyValuesACellCouldNotHold) {
+    test::TempDir dir;
+    const std::string archive = test::WriteDumpArchive(
+        dir.file("R_20150212120000.zip"),
+        test::DumpXml("formatVersion=\"2.4\" updateTime=\"u\"",
+                      "<content id=\"1\"><url>" + std::string(40000, 'u') + "</url><domain>" +
+                          std::string(40000, 'd') + "</domain></content>\n<content id=\"2\"/>\n"));
+    const std::string xlsx = dir.file("r.xlsx");
+    const std::string csv = dir.file("r.csv");
+    const Result written = RunShowDump({"show-dump", archive, "--xlsx", xlsx, "--csv", csv});
+    EXPECT_EQ(written.exitCode, kExitOk) << written.err;
+    EXPECT_EQ(written.out, "Таблица записана: " + xlsx + "\nТаблица записана: " + csv +
+                               "\nЗаписей: 2\nОбрезано значений, не вместившихся в ячейку, в " +
+                               xlsx + ": 2\n");
 }
 
 TEST(CliShowDump, FailsWithOneLineOrShowsTheUsage) {

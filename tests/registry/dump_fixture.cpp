@@ -38,6 +38,50 @@ DumpSource StringSource(std::string text, size_t piece) {
     };
 }
 
+DumpSource RepeatedSource(std::vector<RepeatedText> parts) {
+    struct Position {
+        std::vector<RepeatedText> parts;
+        size_t part = 0;
+        size_t repetition = 0;
+        size_t offset = 0;
+    };
+    auto at = std::make_shared<Position>(Position{std::move(parts)});
+    return [at](char* buffer, size_t capacity) {
+        size_t filled = 0;
+        while (filled < capacity && at->part < at->parts.size()) {
+            const RepeatedText& part = at->parts[at->part];
+            if (at->repetition == part.times) {
+                ++at->part;
+                at->repetition = 0;
+                continue;
+            }
+            const size_t n = std::min(capacity - filled, part.text.size() - at->offset);
+            std::memcpy(buffer + filled, part.text.data() + at->offset, n);
+            filled += n;
+            at->offset += n;
+            if (at->offset == part.text.size()) {
+                at->offset = 0;
+                ++at->repetition;
+            }
+        }
+        return filled;
+    };
+}
+
+::testing::AssertionResult SameLongText(std::string_view actual, std::string_view expected) {
+    if (actual == expected) {
+        return ::testing::AssertionSuccess();
+    }
+    const size_t common = std::min(actual.size(), expected.size());
+    const size_t at =
+        size_t(std::mismatch(actual.begin(), actual.begin() + common, expected.begin()).first -
+               actual.begin());
+    return ::testing::AssertionFailure()
+           << actual.size() << " bytes instead of " << expected.size() << ", differing from byte "
+           << at << ": \"" << actual.substr(at, 40) << "\" instead of \"" << expected.substr(at, 40)
+           << "\"";
+}
+
 std::string WriteDumpArchive(const std::string& path, const std::string& dump) {
     WriteZip(path, {{"dump.xml", dump}, {"dump.xml.sig", "signature"}});
     return path;

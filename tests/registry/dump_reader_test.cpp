@@ -1,8 +1,14 @@
 #include "registry/dump_reader.h"
 
 #include "dump_fixture.h"
+#include "registry/cell_limits.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
 
 namespace vardex {
 namespace {
@@ -30,12 +36,9 @@ private:
     size_t m_stopAfter;
 };
 
-std::vector<std::pair<std::string, std::string>> Pairs(const std::vector<DumpItem>& items) {
-    std::vector<std::pair<std::string, std::string>> pairs;
-    for (const DumpItem& item : items) {
-        pairs.emplace_back(item.text, item.ts);
-    }
-    return pairs;
+// The joined texts and time stamps of a list.
+std::pair<std::string, std::string> Joined(const DumpValueList& list) {
+    return {list.texts(), std::string(list.stamps())};
 }
 
 const char* const kTwoEntries =
@@ -75,22 +78,23 @@ TEST(DumpReader, HandsOverTheHeaderThenEveryEntryWithItsValues) {
     EXPECT_EQ(first.decisionDate, "2017-04-28");
     EXPECT_EQ(first.decisionNumber, "27-31");
     EXPECT_EQ(first.decisionOrg, "Генпрокуратура");
-    using P = std::vector<std::pair<std::string, std::string>>;
-    EXPECT_EQ(Pairs(first.lists[kUrls]),
-              (P{{"http://a.ru/?x=1&y=<2>", "t1"}, {"http://b.ru/", ""}}));
-    EXPECT_EQ(Pairs(first.lists[kDomains]), (P{{"пример.рф", "t2"}}));
-    EXPECT_EQ(Pairs(first.lists[kIps]), (P{{"1.2.3.4", ""}}));
-    EXPECT_EQ(Pairs(first.lists[kIpSubnets]), (P{{"5.6.7.0/24", "t3"}}));
-    EXPECT_EQ(Pairs(first.lists[kIpv6s]), (P{{"2a02:06b8:0000:0000:0000:0000:0000:0001", "t4"}}));
-    EXPECT_EQ(Pairs(first.lists[kIpv6Subnets]), (P{{"2a02:06b8::/32", ""}}));
+    using P = std::pair<std::string, std::string>;
+    EXPECT_EQ(Joined(first.lists[kUrls]), (P{"http://a.ru/?x=1&y=<2>;http://b.ru/", "t1;"}));
+    EXPECT_EQ(first.lists[kUrls].items(), 2u);
+    EXPECT_EQ(Joined(first.lists[kDomains]), (P{"пример.рф", "t2"}));
+    EXPECT_EQ(Joined(first.lists[kIps]), (P{"1.2.3.4", ""}));
+    EXPECT_EQ(Joined(first.lists[kIpSubnets]), (P{"5.6.7.0/24", "t3"}));
+    EXPECT_EQ(Joined(first.lists[kIpv6s]), (P{"2a02:06b8:0000:0000:0000:0000:0000:0001", "t4"}));
+    EXPECT_EQ(Joined(first.lists[kIpv6Subnets]), (P{"2a02:06b8::/32", ""}));
 
     // Nothing of the first entry is left over in the next one.
     const DumpEntry& second = recorder.entries[1];
     EXPECT_EQ(second.id, "8");
     EXPECT_EQ(second.hash, "");
     EXPECT_EQ(second.decisionOrg, "");
-    for (const auto& list : second.lists) {
-        EXPECT_TRUE(list.empty());
+    for (const DumpValueList& list : second.lists) {
+        EXPECT_EQ(list.items(), 0u);
+        EXPECT_EQ(Joined(list), P{});
     }
 }
 
@@ -130,7 +134,7 @@ TEST(DumpReader, ReadsAWindows1251DocumentIntoUtf8) {
         recorder);
     ASSERT_EQ(recorder.entries.size(), 1u);
     EXPECT_EQ(recorder.entries[0].decisionOrg, "Мосгорсуд №1");
-    EXPECT_EQ(recorder.entries[0].lists[kDomains][0].text, "загрузки.рф");
+    EXPECT_EQ(recorder.entries[0].lists[kDomains].texts(), "загрузки.рф");
 }
 
 TEST(DumpReader, RefusesTypeDeclarationsAndMalformedDocuments) {
@@ -176,6 +180,124 @@ TEST(DumpReader, StopsWhenTheVisitorOrTheStopRequestSaysSo) {
     int polls = 0;
     EXPECT_FALSE(SummarizeDump(StringSource(dump, 100), [&] { return ++polls == 3; }));
     EXPECT_EQ(polls, 3);
+}
+
+// However much an entry piles into one list, the reader keeps each joined text only up to
+// a bound beyond every cell, so the tables cut it with their mark; anything shorter
+// stays whole, far beyond any column width.
+TEST(DumpReader, KeepsJoinedValuesWholeUpToTheBoundAndNoMore) {
+    const std::string longUrl = "http://" + std::string(100 * 1024, 'u');
+    const std::string hugeUrl(kLongestKeptValue + (1 << 20), 'h');
+    const std::string stamp(64 * 1024, '3');
+    std::string stamped;
+    for (size_t i = 0; i * stamp.size() < kLongestKeptValue; ++i) {
+        stamped += "<ip ts=\"" + stamp + "\">1.1.1.1</ip>";
+    }
+    const std::string dump = DumpXml("formatVersion=\"2.4\"",
+                                     "<content id=\"1\"><url>" + longUrl + "</url><url><![CDATA[" +
+                                         hugeUrl + "]]></url>" + stamped + "</content>");
+    Recorder recorder;
+    ReadDump(StringSource(dump, 1 << 20), recorder);
+    ASSERT_EQ(recorder.entries.size(), 1u);
+    const DumpEntry& entry = recorder.entries[0];
+    EXPECT_EQ(entry.lists[kUrls].items(), 2u);
+    const std::string& urls = entry.lists[kUrls].texts();
+    ASSERT_EQ(urls.size(), kLongestKeptValue);
+    EXPECT_TRUE(test::SameLongText(urls, (longUrl + ";" + hugeUrl).substr(0, kLongestKeptValue)));
+    EXPECT_EQ(entry.lists[kIps].stamps().size(), kLongestKeptValue);
+    EXPECT_EQ(entry.lists[kIps].stamps().substr(0, stamp.size() + 1), stamp + ";");
+}
+
+// The same bound holds memory down: a value of 300 MB and a list whose time stamps come
+// to 250 MB go through a child process that may not map even one of them.
+TEST(DumpReader, HoldsLittleMemoryWhateverTheValuesTake) {
+    const std::string stamp(128 * 1024, '3');
+    const auto run = [&] {
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (160u << 20);
+        const rlimit bound{limit, limit};
+        setrlimit(RLIMIT_AS, &bound);
+        struct Check : DumpVisitor {
+            void header(const DumpHeader&) override {}
+            bool entry(const DumpEntry& entry) override {
+                kept = entry.lists[kUrls].texts().size() + entry.lists[kUrls].stamps().size();
+                return true;
+            }
+            size_t kept = 0;
+        } check;
+        ReadDump(test::RepeatedSource({
+                     {"<?xml version=\"1.0\"?><r formatVersion=\"2.4\"><content><url>"},
+                     {std::string(1 << 16, 'v'), 300 * 16},
+                     {"</url>"},
+                     {"<url ts=\"" + stamp + "\">u</url>", 2000},
+                     {"</content></r>"},
+                 }),
+                 check);
+        std::exit(check.kept == 2 * kLongestKeptValue ? 0 : 1);
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
+}
+
+// Markup that would cost expat minutes (a tag of hundreds of megabytes is scanned anew
+// with every block) or gigabytes (millions of open elements) is refused early; long texts
+// and real nesting are read.
+TEST(DumpReader, RefusesOverlongTagsAndDeepNesting) {
+    // Twice the bound: the reader looks at the unfinished tag between blocks.
+    const std::string longAttribute(2 * kLongestDumpTag, 'a');
+    std::string cyrillic;
+    while (cyrillic.size() < 2 * kLongestDumpTag) {
+        cyrillic += "ж";
+    }
+    const auto nested = [](int depth) {
+        std::string open;
+        std::string close;
+        for (int level = 3; level <= depth; ++level) {
+            open += "<n>";
+            close += "</n>";
+        }
+        return "<content id=\"1\">" + open + close + "</content>";
+    };
+    const struct {
+        std::string dump;
+        std::string reason;  // empty when the document is read
+        bool inTheHeader = false;
+    } cases[] = {
+        {DumpXml("formatVersion=\"2.4\"", "<content id=\"" + longAttribute + "\"/>"),
+         "тег длиннее 1 МБ"},
+        {DumpXml("formatVersion=\"2.4\" updateTime=\"" + longAttribute + "\"", ""),
+         "тег длиннее 1 МБ", true},
+        {test::DumpXmlCp1251("formatVersion=\"2.4\"",
+                             "<content><decision org=\"" + cyrillic + "\"/></content>"),
+         "тег длиннее 1 МБ"},
+        {DumpXml("formatVersion=\"2.4\"", "<!-- " + longAttribute + " --><content/>"),
+         "тег длиннее 1 МБ"},
+        {DumpXml("formatVersion=\"2.4\"", nested(kDeepestDumpNesting + 1)),
+         "элементы вложены глубже 64 уровней"},
+        {DumpXml("formatVersion=\"2.4\"", nested(kDeepestDumpNesting)), ""},
+        {DumpXml("formatVersion=\"2.4\"",
+                 "<content id=\"" + std::string(kLongestDumpTag - 1024, 'a') + "\"><url>" +
+                     longAttribute + longAttribute + "</url><url><![CDATA[" + longAttribute +
+                     longAttribute + "]]></url></content>"),
+         ""},
+    };
+    for (const auto& c : cases) {
+        const std::string what = c.dump.substr(0, 120);
+        Recorder recorder;
+        try {
+            ReadDump(StringSource(c.dump, 1 << 16), recorder);
+            EXPECT_EQ(c.reason, "") << what;
+            EXPECT_EQ(recorder.entries.size(), 1u) << what;
+        } catch (const DumpError& e) {
+            EXPECT_NE(c.reason, "") << e.what();
+            EXPECT_NE(std::string(e.what()).find("dump.xml поврежден: в нем " + c.reason),
+                      std::string::npos)
+                << e.what();
+        }
+        if (c.inTheHeader) {
+            EXPECT_THROW(SummarizeDump(StringSource(c.dump, 1 << 16)), DumpError);
+        }
+    }
 }
 
 }  // namespace

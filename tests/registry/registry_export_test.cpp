@@ -1,7 +1,9 @@
 #include "registry/registry_export.h"
 
 #include "common/files.h"
+#include "common/text.h"
 #include "dump_fixture.h"
+#include "registry/cell_limits.h"
 #include "registry/table_export.h"
 #include "support/temp_dir.h"
 #include "support/xlsx_reader.h"
@@ -211,6 +213,57 @@ TEST_F(RegistryExportTest, AnArchiveWithoutDumpXmlGivesAnEmptyTable) {
     EXPECT_EQ(book.text(sheet, "H2"), "IP");
     EXPECT_EQ(book.text(sheet, "I2"), "");
     EXPECT_EQ(book.text(sheet, "A3"), "");
+}
+
+// Values of real dumps run far beyond the columns' widths on screen; the files hold them
+// whole. Only a value beyond what an .xlsx cell holds is cut there, with the mark, and
+// counted; the CSV keeps it whole.
+TEST_F(RegistryExportTest, KeepsLongValuesWholeAndCountsWhatACellCannotHold) {
+    const std::string stamp = "2015-02-12T12:00:00+03:00";
+    const std::string number = "27/3-129-2014/Нд4939-14";
+    const std::string org = "Московский городской суд (определение о предварительном обеспечении)";
+    std::string ipElements;
+    std::string ips;
+    std::string stamps;
+    for (int i = 0; i < 400; ++i) {
+        const std::string ip = "10.1." + std::to_string(i / 200) + "." + std::to_string(i % 200);
+        ipElements += "<ip ts=\"" + stamp + "\">" + ip + "</ip>";
+        ips += (i > 0 ? ";" : "") + ip;
+        stamps += (i > 0 ? ";" : "") + stamp;
+    }
+    const std::string url = "http://пример.рф/" + std::string(40000, 'q');
+    const std::string archive = WriteDumpArchive(
+        m_dir.file("r.zip"),
+        test::DumpXmlCp1251("updateTime=\"2015-02-12T12:00:00.000+03:00\" formatVersion=\"2.2\"",
+                            "<content id=\"7000001\" includeTime=\"2015-02-12T12:00:00\""
+                            " entryType=\"4\" ts=\"" +
+                                stamp + "\"><decision date=\"2014-12-01\" number=\"" + number +
+                                "\" org=\"" + org + "\"/>" + ipElements + "<url><![CDATA[" + url +
+                                "]]></url></content>\n"));
+    const auto targets = bothTargets();
+    const RegistryExportResult result = ExportRegistryArchive(archive, targets, {});
+    EXPECT_EQ(result.xlsxValuesCut, 1u);
+    EXPECT_EQ(result.csvValuesCut, 0u);
+
+    const std::string entryType = "реестр 97-ФЗ (организаторы распространения информации)";
+    EXPECT_TRUE(test::SameLongText(
+        ReadFileData(targets.csvPath),
+        std::string(kBom) + kFullTitles + "7000001;2015-02-12T12:00:00;" +
+            "обычная срочность (в течение суток);" + entryType + ";;;" + stamp + ";2014-12-01;" +
+            number + ";" + org + ";" + url + ";;;;\"" + ips + "\";\"" + stamps + "\";;;;;;\r\n"));
+
+    const test::XlsxContent book = test::ReadXlsx(targets.xlsxPath);
+    const std::string sheet = book.sheets.at(0);
+    const std::pair<const char*, std::string> cells[] = {
+        {"D3", entryType}, {"G3", stamp}, {"I3", number}, {"J3", org}, {"O3", ips}, {"P3", stamps},
+    };
+    for (const auto& [cell, value] : cells) {
+        EXPECT_EQ(book.text(sheet, cell), value) << cell;
+    }
+    const std::string mark(kCutMark);
+    EXPECT_TRUE(test::SameLongText(
+        book.text(sheet, "K3"),
+        std::string(Utf8Prefix(url, kLongestXlsxCell - Utf8Length(mark))) + mark));
 }
 
 }  // namespace

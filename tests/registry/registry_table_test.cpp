@@ -36,10 +36,11 @@ std::string Repeat(std::string_view text, size_t times) {
     return repeated;
 }
 
-std::vector<DumpItem> Items(std::initializer_list<std::pair<std::string, std::string>> pairs) {
-    std::vector<DumpItem> items;
+DumpValueList Items(const std::vector<std::pair<std::string, std::string>>& pairs) {
+    DumpValueList items;
     for (const auto& [text, ts] : pairs) {
-        items.push_back({text, ts});
+        items.startItem(ts);
+        items.appendText(text);
     }
     return items;
 }
@@ -138,22 +139,52 @@ TEST(RegistryTable, FullRowHoldsEveryValueInItsColumn) {
                                         "http://a;http://b;http://c", "a.ru;b.ru", "1.1.1.1"}));
 }
 
-TEST(RegistryTable, ValuesAreCutToTheColumnWidthInCharacters) {
+// The column widths are what the window shows; the values of real dumps are longer and
+// must reach the table whole.
+TEST(RegistryTable, ValuesOfRealDumpsStayWholeWhateverTheColumnWidth) {
+    std::vector<std::pair<std::string, std::string>> addresses;
+    for (int i = 0; i < 300; ++i) {
+        addresses.emplace_back("10.0." + std::to_string(i / 250) + "." + std::to_string(i % 250),
+                               "2015-02-12T12:00:00+03:00");
+    }
     DumpEntry entry;
     entry.id = "12345678901234";
-    entry.decisionOrg = Repeat("ж", 60);
-    entry.lists[kUrls] = Items({{"http://" + std::string(1500, 'u'), std::string(25, '1')},
-                                {"http://" + std::string(1500, 'v'), "2"}});
-    const auto full = RegistryLayout::Full;
-    EXPECT_EQ(Cell(full, entry, "ID"), "1234567890");
-    EXPECT_EQ(Cell(full, entry, "ORG"), Repeat("ж", 50));
-    const std::string url = Cell(full, entry, "URL");
-    EXPECT_EQ(url.size(), 2000u);
-    EXPECT_EQ(
-        url,
-        ("http://" + std::string(1500, 'u') + ";http://" + std::string(1500, 'v')).substr(0, 2000));
-    EXPECT_EQ(Cell(full, entry, "URL_TS"), std::string(20, '1'));
-    EXPECT_EQ(Cell(RegistryLayout::Short, entry, "URL"), url);
+    entry.includeTime = "2015-02-12T12:00:00.000+03:00";
+    entry.entryType = "6";
+    entry.ts = "2015-02-12T12:00:00+03:00";
+    entry.decisionDate = "2014-11-20";
+    entry.decisionNumber = "определение о предварительном обеспечении по заявлению № 2и-5230/2014";
+    entry.decisionOrg = "Московский городской суд, " + Repeat("ж", 60);
+    entry.lists[kUrls] = Items({{"http://" + std::string(1500, 'u'), ""},
+                                {"http://" + std::string(1500, 'v'), "2015-02-12T12:00:00+03:00"}});
+    entry.lists[kIps] = Items(addresses);
+    const DumpValueList& ips = entry.lists[kIps];
+
+    const struct {
+        const char* column;
+        std::string value;
+    } cases[] = {
+        {"ID", entry.id},
+        {"INCLUDETIME", entry.includeTime},
+        {"ENTRYTIPE", "реестр нарушителей прав субъектов персональных данных"},
+        {"CONTENT_TS", entry.ts},
+        {"NUMBER", entry.decisionNumber},
+        {"ORG", entry.decisionOrg},
+        {"URL", "http://" + std::string(1500, 'u') + ";http://" + std::string(1500, 'v')},
+        {"URL_TS", ";2015-02-12T12:00:00+03:00"},
+        {"IP", ips.texts()},
+        {"IP_TS", std::string(ips.stamps())},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Cell(RegistryLayout::Full, entry, c.column), c.value) << c.column;
+    }
+    EXPECT_GT(ips.texts().size(), 3000u);
+    EXPECT_EQ(Cell(RegistryLayout::Short, entry, "NUMBER"), entry.decisionNumber);
+    EXPECT_EQ(Cell(RegistryLayout::Short, entry, "IP"), ips.texts());
+
+    entry.entryType = "4";
+    EXPECT_EQ(Cell(RegistryLayout::Full, entry, "ENTRYTIPE"),
+              "реестр 97-ФЗ (организаторы распространения информации)");
 }
 
 }  // namespace

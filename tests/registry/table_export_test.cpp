@@ -1,6 +1,9 @@
 #include "registry/table_export.h"
 
 #include "common/files.h"
+#include "common/text.h"
+#include "dump_fixture.h"
+#include "registry/cell_limits.h"
 #include "support/temp_dir.h"
 #include "support/xlsx_reader.h"
 
@@ -13,6 +16,15 @@ const std::vector<ExportColumn> kColumns = {{"ID", 10}, {"URL", 60}, {"IP", 20}}
 
 std::vector<std::string> Row(std::initializer_list<const char*> cells) {
     return {cells.begin(), cells.end()};
+}
+
+std::string Repeat(std::string_view text, size_t times) {
+    std::string repeated;
+    repeated.reserve(text.size() * times);
+    for (size_t i = 0; i < times; ++i) {
+        repeated += text;
+    }
+    return repeated;
 }
 
 TEST(TableExport, CsvQuotesWhatASpreadsheetWouldSplit) {
@@ -72,11 +84,45 @@ TEST(TableExport, XlsxHoldsTitleHeaderTextCellsAndTheNamedRanges) {
     EXPECT_EQ(book.text("Лист1", "C4"), "=1+1") << "never a formula";
     EXPECT_EQ(book.text("Лист1", "B3"), "http://пример.рф/путь");
     EXPECT_EQ(book.text("Лист1", "B4"), "");
-    EXPECT_EQ(book.text("Лист1", "B5").size(), 32767u) << "cut to what a cell holds";
+    EXPECT_TRUE(test::SameLongText(book.text("Лист1", "B5"),
+                                   std::string(kLongestXlsxCell - 12, 'u') + " …[обрезано]"))
+        << "cut to what a cell holds, with the mark";
     EXPECT_EQ(book.names.at("ZAG"), "'Лист1'!$A$1");
     EXPECT_EQ(book.names.at("TELO"), "'Лист1'!$A$3:$C$5");
     EXPECT_EQ(book.freeze.at("Лист1"), "A3");
     EXPECT_NEAR(book.widths.at("Лист1").at("B"), 60, 1);
+}
+
+// A value longer than a cell holds is cut with a mark at its end, within the cell's
+// bound and never inside a character, and counted; a value that fits stays whole.
+TEST(TableExport, ValuesBeyondACellAreCutWithAMarkAndCounted) {
+    test::TempDir dir;
+    const std::string mark(kCutMark);
+    // Two-byte letters, so that a cut at a byte bound lies inside one.
+    const std::string fullXlsx = Repeat("ж", kLongestXlsxCell);
+    const std::string longXlsx = fullXlsx + "ж";
+    const std::string fullCsv = std::string(kLongestCsvCell - 1, 'c') + "\n";
+    const std::string longCsv = "x" + Repeat("ж", kLongestCsvCell / 2);
+
+    auto xlsx = CreateXlsxExport(dir.file("t.xlsx"), "Реестр", kColumns);
+    xlsx->writeRow(std::vector<std::string>{"1", fullXlsx, longXlsx});
+    xlsx->finish();
+    EXPECT_EQ(xlsx->valuesCut(), 1u);
+    const test::XlsxContent book = test::ReadXlsx(dir.file("t.xlsx"));
+    EXPECT_TRUE(test::SameLongText(book.text("Лист1", "B3"), fullXlsx));
+    EXPECT_TRUE(test::SameLongText(book.text("Лист1", "C3"),
+                                   Repeat("ж", kLongestXlsxCell - Utf8Length(mark)) + mark));
+
+    auto csv = CreateCsvExport(dir.file("t.csv"), kColumns);
+    csv->writeRow(std::vector<std::string>{"1", fullCsv, longCsv});
+    csv->writeRow(std::vector<std::string>{"2", longCsv, ""});
+    csv->finish();
+    EXPECT_EQ(csv->valuesCut(), 2u);
+    const std::string cutCsv = "x" + Repeat("ж", (kLongestCsvCell - mark.size() - 2) / 2) + mark;
+    ASSERT_LE(cutCsv.size(), kLongestCsvCell);
+    EXPECT_TRUE(test::SameLongText(
+        ReadFileData(dir.file("t.csv")),
+        "\xEF\xBB\xBFID;URL;IP\r\n1;\"" + fullCsv + "\";" + cutCsv + "\r\n2;" + cutCsv + ";\r\n"));
 }
 
 TEST(TableExport, RowsBeyondASheetGoOnToTheNextWithTheSameTop) {
