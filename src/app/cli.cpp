@@ -116,11 +116,6 @@ int RunProgramHere(bool hideSwitch, const DesktopApplication& desktop, Console& 
     return RunProgram(console);
 }
 
-bool IsSwitch(const std::string& word) {
-    return !word.empty() && (word[0] == '-' || word[0] == '/' || word[0] == '\\') &&
-           word != "--version" && word != "--help";
-}
-
 }  // namespace
 
 int RunCommandLine(const CommandArgs& args, std::istream& in, std::ostream& out, std::ostream& err,
@@ -129,15 +124,6 @@ int RunCommandLine(const CommandArgs& args, std::istream& in, std::ostream& out,
     try {
         if (args.empty()) {
             return RunProgramHere(false, desktop, console);
-        }
-        if (IsSwitch(args[0])) {
-            const Switches switches = ParseSwitches(args);
-            if (switches.install || switches.uninstall) {
-                return RunServiceInstaller(switches, console);
-            }
-            if (switches.hide) {
-                return RunProgramHere(true, desktop, console);
-            }
         }
         if (args[0] == "--version" || args[0] == "-v") {
             out << "vardex " << VARDEX_VERSION << "\n";
@@ -151,6 +137,15 @@ int RunCommandLine(const CommandArgs& args, std::istream& in, std::ostream& out,
             if (args[0] == command.name) {
                 return command.run(CommandArgs(args.begin() + 1, args.end()), console);
             }
+        }
+        // Not a subcommand, whose words are its own: the program's switches, which count
+        // wherever they stand (a launcher may put other words before them).
+        const Switches switches = ParseSwitches(args);
+        if (switches.install || switches.uninstall) {
+            return RunServiceInstaller(switches, console);
+        }
+        if (switches.hide) {
+            return RunProgramHere(true, desktop, console);
         }
         err << "Неизвестная команда: " << args[0] << "\n";
         PrintUsage(err);

@@ -202,6 +202,21 @@ std::string TempFolder() {
     return WithTrailingSeparator(tmp && *tmp ? tmp : "/tmp");
 }
 
+std::string PrivateTempFolder(std::string_view name) {
+    const std::string folder = TempFolder() + std::string(name) + "-" + std::to_string(::getuid());
+    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        ThrowFileError("Не могу создать папку", folder, errno);
+    }
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
+        (st.st_mode & 077) != 0) {
+        throw FileError("Папка " + folder +
+                        " принадлежит другому пользователю или доступна другим; файлы в нее не "
+                        "записаны");
+    }
+    return folder;
+}
+
 bool FolderExists(const std::string& path) {
     struct stat st {};
     return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);

@@ -75,6 +75,12 @@ std::string WithTrailingSeparator(std::string path);
 // TMPDIR, else "/tmp/"; always with a trailing separator.
 std::string TempFolder();
 
+// TempFolder() + name + "-" + the user's id, created with mode 0700 when missing: a
+// folder nobody else can place a file or link in. Throws FileError when it cannot be
+// made, or when what stands there is not a folder of this user's own closed to others
+// (another user may have made it first, or put a link there).
+std::string PrivateTempFolder(std::string_view name);
+
 bool FolderExists(const std::string& path);
 // Whether a file (not a folder) is at the path; links are followed.
 bool FileExists(const std::string& path);

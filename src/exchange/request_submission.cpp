@@ -13,12 +13,6 @@
 #include "log/work_log.h"
 #include "settings/settings_keys.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-
 namespace vardex {
 namespace {
 
@@ -109,18 +103,7 @@ void HandleFailure(ExchangeContext& context, int submitAttempt, const std::excep
 }  // namespace
 
 std::string ReportFilesFolder() {
-    const std::string folder = TempFolder() + "vardex-" + std::to_string(::getuid());
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        throw FileError("Не могу создать папку " + folder + ": " + std::strerror(errno));
-    }
-    struct stat st {};
-    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
-        (st.st_mode & 077) != 0) {
-        throw FileError("Папка " + folder +
-                        " принадлежит другому пользователю или доступна другим; файлы запроса не "
-                        "записаны");
-    }
-    return folder;
+    return PrivateTempFolder("vardex");
 }
 
 std::string SubmitRequest(ExchangeContext& context, int submitAttempt) {

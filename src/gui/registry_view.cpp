@@ -1,17 +1,15 @@
 #include "gui/registry_view.h"
 
+#include "common/files.h"
 #include "gui/message_box.h"
 #include "gui/settings_window.h"
 #include "registry/registry_export.h"
 
 #include <QApplication>
 #include <QDesktopServices>
-#include <QDir>
 #include <QFileInfo>
 #include <QThread>
 #include <QUrl>
-
-#include <unistd.h>
 
 #include <exception>
 #include <memory>
@@ -26,7 +24,6 @@ RegistryView::RegistryView(SettingsWindow& window, QObject* parent)
     };
     error = [this](const QString& text) { ShowErrorBox(&m_window, text); };
     open = [](const QString& path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
-    folder = QDir::tempPath() + QString("/vardex-reestr-%1").arg(::getuid());
 }
 
 RegistryView::~RegistryView() {
@@ -41,7 +38,15 @@ void RegistryView::show(const QString& archivePath) {
         error("Реестр уже открывается; дождитесь окончания.");
         return;
     }
-    QDir().mkpath(folder);
+    // The desktop opens the workbook by its name after the export: nobody else may be
+    // able to swap it in between.
+    QString folder;
+    try {
+        folder = QString::fromStdString(PrivateTempFolder("vardex-reestr"));
+    } catch (const FileError& e) {
+        error(QString::fromStdString(e.what()));
+        return;
+    }
     const QString sheet = folder + "/" + QFileInfo(archivePath).completeBaseName() + ".xlsx";
     m_busy = true;
     m_stop = false;

@@ -12,8 +12,8 @@ namespace vardex {
 class SettingsWindow;
 
 // Shows a registry archive as a spreadsheet: the table is written on a thread of its own
-// into an .xlsx in the temporary folder, with its progress in the window's panel, and
-// then opened with the desktop's default handler.
+// into an .xlsx in the user's private folder under the temporary folder, with its
+// progress in the window's panel, and then opened with the desktop's default handler.
 class RegistryView : public QObject {
 public:
     explicit RegistryView(SettingsWindow& window, QObject* parent = nullptr);
@@ -26,8 +26,6 @@ public:
     std::function<bool(const QString& question)> confirm;
     std::function<void(const QString& text)> error;
     std::function<void(const QString& path)> open;
-    // Where the spreadsheets go.
-    QString folder;
 
 private:
     SettingsWindow& m_window;

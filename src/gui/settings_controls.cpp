@@ -1,10 +1,12 @@
 #include "gui/settings_controls.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QShortcut>
 #include <QToolButton>
 
 namespace vardex {
@@ -58,6 +60,14 @@ QLabel* MakeCaption(const QString& text, QWidget* field, QWidget* parent) {
     auto* label = new QLabel(text, parent);
     label->setBuddy(field);
     return label;
+}
+
+void AddOpenShortcut(QWidget* field, QAbstractButton* button) {
+    for (QWidget* owner : {field, static_cast<QWidget*>(button)}) {
+        auto* shortcut = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_O), owner);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, button, &QAbstractButton::click);
+    }
 }
 
 }  // namespace vardex

@@ -25,7 +25,7 @@ struct RowControls {
     QLineEdit* time = nullptr;           // EditPeriodTimeN
     QLineEdit* folder = nullptr;         // EditReestrDirN
     QToolButton* chooseFolder = nullptr;
-    QToolButton* showSheet = nullptr;        // a later stage
+    QToolButton* showSheet = nullptr;
     OptionalSpinBox* storageDays = nullptr;  // EditStoragePeriodN
     QToolButton* clear = nullptr;            // btnQryParamsDelN
 };
@@ -37,7 +37,7 @@ struct SettingsControls {
     QAbstractButton* saveRequest = nullptr;  // btnSaveReq, a later stage
     QLineEdit* Edit3 = nullptr;
     QToolButton* chooseLogFile = nullptr;
-    QToolButton* openLog = nullptr;  // a later stage
+    QToolButton* openLog = nullptr;
     QLineEdit* Edit2 = nullptr;
 
     QCheckBox* CheckBox1 = nullptr;
@@ -90,5 +90,8 @@ QToolButton* MakeToolButton(const QString& name, const QString& toolTip, QWidget
 void MarkAsLaterStage(QWidget* button, const QString& what);
 // A caption whose access key gives the focus to the field.
 QLabel* MakeCaption(const QString& text, QWidget* field, QWidget* parent);
+// Ctrl+O presses the button while the field or the button has the focus. Several rows
+// share the keys, so each takes them only for itself.
+void AddOpenShortcut(QWidget* field, QAbstractButton* button);
 
 }  // namespace vardex

@@ -6,10 +6,12 @@
 #include "gui/progress_panel.h"
 #include "gui/required_mark.h"
 #include "gui/settings_pages.h"
+#include "support/about_info.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +19,7 @@
 #include <QStackedWidget>
 #include <QStyle>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace vardex {
@@ -41,6 +44,7 @@ SettingsWindow::SettingsWindow(QWidget* parent) : QWidget(parent) {
     layout->addLayout(buildTopLine());
     layout->addLayout(buildBody(), 1);
     layout->addLayout(buildButtons());
+    layout->addWidget(buildFooter());
     m_progress = new ProgressPanel(this);
 
     const auto& c = m_controls;
@@ -128,6 +132,20 @@ QLayout* SettingsWindow::buildButtons() {
     line->addWidget(save);
     line->addWidget(cancel);
     return line;
+}
+
+QWidget* SettingsWindow::buildFooter() {
+    const std::string_view address = ReadAboutInfo().makerSite;
+    const QString site = QString::fromUtf8(address.data(), qsizetype(address.size()));
+    auto* footer =
+        new QLabel(QString("<a href=\"%1\">%2</a>").arg(site, site.toHtmlEscaped()), this);
+    footer->setObjectName("lblSite");
+    footer->setAlignment(Qt::AlignCenter);
+    footer->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    footer->setCursor(Qt::PointingHandCursor);
+    connect(footer, &QLabel::linkActivated, this,
+            [](const QString& link) { QDesktopServices::openUrl(QUrl(link)); });
+    return footer;
 }
 
 void SettingsWindow::focusControl(const std::string& controlName) {

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ public:
     void setForm(const SettingsForm& form);
     // The controls' values now.
     SettingsForm form() const;
+    // The names of the controls the user changed since setForm (typed in, stepped,
+    // chose, or cleared their row), as in SettingsForm with their row numbers.
+    const std::set<std::string>& editedControls() const { return m_edited; }
     // Shows the page (and sub-page) holding the control named as in SettingsForm, row
     // controls with their row number ("EditPeriodMin2"), and gives it the focus.
     void focusControl(const std::string& controlName);
@@ -72,6 +76,7 @@ private:
     QLayout* buildTopLine();
     QLayout* buildBody();
     QLayout* buildButtons();
+    QWidget* buildFooter();
     void connectRules();
     void connectRow(int row);
 
@@ -82,6 +87,7 @@ private:
     void showRequiredMarks(const SettingsForm& form);
     // After the user's edit of a field without a rule of its own.
     void fieldEdited(const QWidget* field);
+    void noteEdited(const QWidget* control);
 
     void periodicityChosen(int row, int index);
     void clearRowAsked(int row);
@@ -93,6 +99,7 @@ private:
 
     SettingsControls m_controls;
     std::vector<QWidget*> m_valueFields;  // every control that can carry a required mark
+    std::set<std::string> m_edited;
     QLabel* m_status = nullptr;
     QToolButton* m_update = nullptr;
     QToolButton* m_memo = nullptr;

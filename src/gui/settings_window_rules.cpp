@@ -33,11 +33,13 @@ void SettingsWindow::connectRules() {
         connect(box, &QCheckBox::clicked, this, [this, box] { fieldEdited(box); });
     }
     connect(c.CheckBox5, &QCheckBox::clicked, this, [this](bool ticked) {
+        noteEdited(m_controls.CheckBox5);
         SettingsForm f = form();
         ChangeCertWarning(f, ticked);
         showForm(f, nullptr);
     });
     connect(c.ComboBox1, &QComboBox::activated, this, [this](int index) {
+        noteEdited(m_controls.ComboBox1);
         SettingsForm f = form();
         ChangeProvider(f, index);
         showForm(f, nullptr);
@@ -45,6 +47,7 @@ void SettingsWindow::connectRules() {
     connect(c.ComboBox2, &QComboBox::activated, this, &SettingsWindow::runTypeChosen);
     connect(c.chooseLogFile, &QToolButton::clicked, this, &SettingsWindow::chooseLogFile);
     connect(c.openLog, &QToolButton::clicked, this, &SettingsWindow::workLogRequested);
+    AddOpenShortcut(c.Edit3, c.openLog);
     connect(c.saveRequest, &QAbstractButton::clicked, this,
             &SettingsWindow::exportRequestRequested);
     connect(c.chooseCertificate, &QToolButton::clicked, this,
@@ -65,10 +68,16 @@ void SettingsWindow::connectRow(int row) {
     }
     connect(c.chooseFolder, &QToolButton::clicked, this, [this, row] { chooseFolder(row); });
     connect(c.showSheet, &QToolButton::clicked, this, [this, row] { chooseRegistryArchive(row); });
+    AddOpenShortcut(c.folder, c.showSheet);
     connect(c.clear, &QToolButton::clicked, this, [this, row] { clearRowAsked(row); });
 }
 
+void SettingsWindow::noteEdited(const QWidget* control) {
+    m_edited.insert(control->objectName().toStdString());
+}
+
 void SettingsWindow::fieldEdited(const QWidget* field) {
+    noteEdited(field);
     SettingsForm f = form();
     if (field == m_controls.Edit10) {
         ProxyHostEdited(f);
@@ -79,16 +88,17 @@ void SettingsWindow::fieldEdited(const QWidget* field) {
 }
 
 void SettingsWindow::periodicityChosen(int row, int index) {
+    noteEdited(m_controls.rows[std::size_t(row - 1)].periodicity);
     SettingsForm f = form();
     ChangePeriodicity(f, row, index, ChangedBy::User);
     showForm(f, nullptr);
 }
 
 void SettingsWindow::clearRowAsked(int row) {
-    if (!AskQuestion(this, "Вопрос", ToQString(kClearRowQuestion), "Очистить", "Нет",
-                     DefaultAnswer::Reject)) {
+    if (!AskQuestion(this, "Вопрос", ToQString(kClearRowQuestion), "Очистить", "Нет")) {
         return;
     }
+    noteEdited(m_controls.rows[std::size_t(row - 1)].periodicity);
     SettingsForm f = form();
     ClearRow(f, row);
     showForm(f, nullptr);
@@ -147,6 +157,7 @@ void SettingsWindow::chooseCertificateSerial() {
 }
 
 void SettingsWindow::runTypeChosen(int index) {
+    noteEdited(m_controls.ComboBox2);
     SettingsForm f = form();
     const std::optional<FormMessage> warning = ChangeRunType(f, index, ChangedBy::User);
     showForm(f, nullptr);

@@ -57,6 +57,7 @@ std::string Text(const QLineEdit* edit) {
 }  // namespace
 
 void SettingsWindow::setForm(const SettingsForm& form) {
+    m_edited.clear();
     showForm(form, nullptr);
 }
 
@@ -130,6 +131,7 @@ void SettingsWindow::showRow(const SettingsForm& form, int row, const QWidget* t
     ShowText(c.folder, form.EditReestrDir[i], typingIn);
     c.folder->setEnabled(view.folderEnabled);
     c.chooseFolder->setEnabled(view.folderEnabled);
+    c.showSheet->setEnabled(view.folderEnabled);
     ShowNumber(c.storageDays, form.EditStoragePeriod[i], typingIn);
     c.storageDays->setEnabled(view.folderEnabled);
     c.clear->setEnabled(view.clearEnabled);

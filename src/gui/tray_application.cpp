@@ -343,7 +343,8 @@ void TrayApplication::saveAndStart() {
     const SettingsForm form = m_window->form();
     WindowSaveResult saved;
     try {
-        saved = SaveFromWindow(form, m_setup.settingsPath, m_setup.executablePath);
+        saved = SaveFromWindow(form, m_setup.settingsPath, m_setup.executablePath,
+                               m_window->editedControls());
     } catch (const std::exception& e) {
         messages.error(QString::fromStdString(e.what()));
         return;

@@ -13,6 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+
 namespace vardex {
 namespace {
 
@@ -29,7 +33,6 @@ bool RunEventsUntil(const std::function<bool()>& done) {
 class RegistryViewTest : public testing::Test {
 protected:
     RegistryViewTest() {
-        view.folder = QString::fromStdString(dir.file("sheets"));
         view.confirm = [this](const QString& question) {
             questions.push_back(question);
             return answer;
@@ -47,6 +50,9 @@ protected:
         WidgetsApp() { test::EnsureWidgetsApp(); }
     } app;
     test::TempDir dir;
+    test::ScopedEnv tmpdir{"TMPDIR", dir.path()};
+    // Where the view puts its workbooks: the user's private folder under TMPDIR.
+    const std::string sheets = dir.file("vardex-reestr-" + std::to_string(::getuid()));
     SettingsWindow window;
     RegistryView view{window};
     bool answer = true;
@@ -63,7 +69,7 @@ TEST_F(RegistryViewTest, AnAcceptedRegistryOpensAsAWorkbook) {
     ASSERT_EQ(questions.size(), 1u);
     EXPECT_EQ(questions[0].toStdString(), "В выбранном реестре записей: 250");
     ASSERT_EQ(opened.size(), 1u) << (errors.empty() ? "" : errors[0].toStdString());
-    EXPECT_EQ(opened[0].toStdString(), dir.file("sheets/R_20261213100000.xlsx"));
+    EXPECT_EQ(opened[0].toStdString(), sheets + "/R_20261213100000.xlsx");
     const test::XlsxContent book = test::ReadXlsx(opened[0].toStdString());
     EXPECT_TRUE(book.text("Лист1", "A1").starts_with("Реестр от "));
     EXPECT_EQ(book.text("Лист1", "A2"), "ID");
@@ -79,12 +85,45 @@ TEST_F(RegistryViewTest, DeclinedOrMissingRegistriesOpenNothing) {
     showAndWait(archive);
     EXPECT_EQ(questions.size(), 1u);
     EXPECT_TRUE(opened.empty());
-    EXPECT_FALSE(FileExists(dir.file("sheets/R_20261213100000.xlsx")));
+    EXPECT_FALSE(FileExists(sheets + "/R_20261213100000.xlsx"));
 
     showAndWait(dir.file("R_missing.zip"));
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_EQ(errors[0].toStdString(), "Файл \"" + dir.file("R_missing.zip") + "\" не найден");
     EXPECT_TRUE(opened.empty());
+}
+
+// Another local user could make the folder first and swap the workbook before the desktop
+// opens it: a folder open to others, or a link to one, is not written into.
+TEST_F(RegistryViewTest, AWorkbookFolderOthersCanReachIsRefused) {
+    namespace fs = std::filesystem;
+    const std::string archive = dir.file("R_20261213100000.zip");
+    test::MakeRegistryArchive(archive, 3);
+    const std::string elsewhere = dir.file("elsewhere");
+    fs::create_directory(elsewhere);
+
+    const std::function<void()> prepared[] = {
+        [&] {
+            fs::create_directory(sheets);
+            fs::permissions(sheets, fs::perms::all);
+        },
+        [&] { fs::create_directory_symlink(elsewhere, sheets); },
+    };
+    for (const auto& prepare : prepared) {
+        prepare();
+        errors.clear();
+        showAndWait(archive);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_EQ(errors[0].toStdString(),
+                  "Папка " + sheets +
+                      " принадлежит другому пользователю или доступна другим; файлы в нее не "
+                      "записаны");
+        EXPECT_TRUE(questions.empty());
+        EXPECT_TRUE(opened.empty());
+        EXPECT_EQ(test::NamesInFolder(sheets), std::vector<std::string>{});
+        EXPECT_EQ(test::NamesInFolder(elsewhere), std::vector<std::string>{});
+        fs::remove(sheets);
+    }
 }
 
 }  // namespace

@@ -47,32 +47,39 @@ std::string SettingsWindowTest::savedFile(const SettingsStore& loaded) {
 
 namespace {
 
-// Answers the next boxes in turn, telling `seen` each box's text before its answer.
-void AnswerBoxes(const QStringList& buttons, std::function<void(const QString&)> seen) {
+// Hands the next `boxes` message boxes in turn to `answer`, with their number from 0.
+void WatchBoxes(int boxes, std::function<void(QMessageBox*, int)> answer) {
     auto* poll = new QTimer;
     auto answered = std::make_shared<QPointer<QMessageBox>>();
     auto count = std::make_shared<int>(0);
-    QObject::connect(poll, &QTimer::timeout, [poll, buttons, seen, answered, count] {
+    QObject::connect(poll, &QTimer::timeout, [poll, boxes, answer, answered, count] {
         auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         // A box already answered may still be on its way out.
         if (!box || box == *answered) {
             return;
         }
         *answered = box;
-        seen(box->text());
-        const QString button = buttons.at((*count)++);
-        if (*count == buttons.size()) {
+        const int index = (*count)++;
+        if (*count == boxes) {
             poll->deleteLater();
         }
+        answer(box, index);
+    });
+    poll->start(10);
+}
+
+// Answers the next boxes in turn, telling `seen` each box's text before its answer.
+void AnswerBoxes(const QStringList& buttons, std::function<void(const QString&)> seen) {
+    WatchBoxes(int(buttons.size()), [buttons, seen](QMessageBox* box, int index) {
+        seen(box->text());
         for (QAbstractButton* candidate : box->buttons()) {
-            if (candidate->text() == button) {
+            if (candidate->text() == buttons.at(index)) {
                 candidate->click();
                 return;
             }
         }
         box->done(QDialog::Rejected);
     });
-    poll->start(10);
 }
 
 }  // namespace
@@ -80,6 +87,14 @@ void AnswerBoxes(const QStringList& buttons, std::function<void(const QString&)>
 void AnswerNextMessageBox(const QString& button, QString* seen) {
     seen->clear();
     AnswerBoxes({button}, [seen](const QString& text) { *seen = text; });
+}
+
+void PressEnterInNextMessageBox(QString* seen) {
+    seen->clear();
+    WatchBoxes(1, [seen](QMessageBox* box, int) {
+        *seen = box->text();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
 }
 
 void AnswerMessageBoxes(const QStringList& buttons, QStringList* seen) {

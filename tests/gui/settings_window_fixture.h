@@ -48,6 +48,9 @@ protected:
 // Answers the next modal message box with the button of that caption (or closes it when
 // it has no such button) and puts its text into `seen`.
 void AnswerNextMessageBox(const QString& button, QString* seen);
+// Presses Enter in the next modal message box, which chooses its default button; its
+// text goes into `seen`.
+void PressEnterInNextMessageBox(QString* seen);
 // Answers the next message boxes in turn, one button a box; their texts go into `seen`.
 void AnswerMessageBoxes(const QStringList& buttons, QStringList* seen);
 

@@ -5,20 +5,27 @@
 #include "settings/settings_file.h"
 #include "settings/stored_password.h"
 #include "settings_window_fixture.h"
+#include "support/about_info.h"
 
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDesktopServices>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace vardex {
 namespace {
@@ -181,6 +188,7 @@ TEST_F(LoadedWindowTest, OnlyTheLastUsedRowCanBeCleared) {
                                  find<QWidget>("btnQryParamsDel3")->isEnabled()};
     };
     EXPECT_EQ(clearEnabled(), (std::vector<bool>{false, false, true}));
+    EXPECT_TRUE(find<QWidget>("btnReestrView3")->isEnabled());
 
     QString question;
     AnswerNextMessageBox("Нет", &question);
@@ -188,14 +196,19 @@ TEST_F(LoadedWindowTest, OnlyTheLastUsedRowCanBeCleared) {
     EXPECT_EQ(question, "Очистить строку параметров запросов?");
     EXPECT_EQ(find<QComboBox>("cbPeriodicity3")->currentIndex(), 4);
 
-    AnswerNextMessageBox("Очистить", &question);
+    // Enter chooses "Очистить".
+    test::PressEnterInNextMessageBox(&question);
     find<QAbstractButton>("btnQryParamsDel3")->click();
+    EXPECT_EQ(question, "Очистить строку параметров запросов?");
     EXPECT_EQ(find<QComboBox>("cbPeriodicity3")->currentIndex(), -1);
     EXPECT_EQ(clearEnabled(), (std::vector<bool>{false, true, false}));
     auto* time = find<QLineEdit>("EditPeriodTime3");
     EXPECT_FALSE(time->isEnabled());
     EXPECT_EQ(time->displayText(), "");
-    EXPECT_FALSE(find<QWidget>("EditReestrDir3")->isEnabled());
+    // The row's folder goes grey with everything that works on it.
+    for (const char* name : {"EditReestrDir3", "btnReestrDirChoose3", "btnReestrView3"}) {
+        EXPECT_FALSE(find<QWidget>(name)->isEnabled()) << name;
+    }
     EXPECT_EQ(text("EditReestrDir3"), "");
     EXPECT_EQ(text("EditStoragePeriod3"), "");
     EXPECT_TRUE(find<QWidget>("cbPeriodicity3")->isEnabled());
@@ -369,6 +382,68 @@ TEST_F(SettingsWindowTest, CertificateChooserFillsTheSerial) {
     EXPECT_FALSE(find<QWidget>("Edit4")->property("required").toBool());
 }
 
+// The four buttons share Ctrl+O: it presses the one beside the field that has the focus.
+TEST_F(SettingsWindowTest, CtrlOOpensWhatBelongsToTheFocusedField) {
+    SettingsForm form;
+    for (int row = 1; row <= keys::kSlotCount; ++row) {
+        ChangePeriodicity(form, row, 1);
+        form.EditReestrDir[std::size_t(row - 1)] = m_dir.file("T" + std::to_string(row));
+        std::filesystem::create_directory(form.EditReestrDir[std::size_t(row - 1)]);
+    }
+    m_window->setForm(form);
+    QSignalSpy logRequests(m_window.get(), &SettingsWindow::workLogRequested);
+
+    // The folder the archive dialog opened in, which is closed then; empty when none opened.
+    const auto pressCtrlO = [this](const QString& name) {
+        QString folder;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&folder] {
+            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                folder = dialog->directory().absolutePath();
+                dialog->reject();
+            }
+        });
+        closer.start(10);
+        // The closed dialog took the activation with it.
+        QApplication::setActiveWindow(m_window.get());
+        m_window->focusControl(name.toStdString());
+        QTest::keyClick(find<QWidget>(name.toUtf8().constData()), Qt::Key_O, Qt::ControlModifier);
+        return folder.toStdString();
+    };
+    for (int row = 1; row <= keys::kSlotCount; ++row) {
+        EXPECT_EQ(pressCtrlO(QString("EditReestrDir%1").arg(row)),
+                  form.EditReestrDir[std::size_t(row - 1)]);
+        EXPECT_EQ(pressCtrlO(QString("btnReestrView%1").arg(row)),
+                  form.EditReestrDir[std::size_t(row - 1)]);
+    }
+    EXPECT_EQ(logRequests.count(), 0);
+    EXPECT_EQ(pressCtrlO("Edit3"), "");
+    EXPECT_EQ(logRequests.count(), 1);
+    // A field without such a button takes no Ctrl+O.
+    EXPECT_EQ(pressCtrlO("Edit2"), "");
+    EXPECT_EQ(logRequests.count(), 1);
+}
+
+// Takes the addresses the window hands to the desktop.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened.append(url); }
+};
+
+TEST_F(SettingsWindowTest, FooterOpensTheMakersSite) {
+    UrlRecorder recorder;
+    QDesktopServices::setUrlHandler("https", &recorder, "open");
+    auto* footer = find<QLabel>("lblSite");
+    EXPECT_TRUE(footer->isVisible());
+    QTest::mouseClick(footer, Qt::LeftButton, {}, footer->rect().center());
+    QDesktopServices::unsetUrlHandler("https");
+    ASSERT_EQ(recorder.opened.size(), 1);
+    EXPECT_EQ(recorder.opened[0].toString().toStdString(), ReadAboutInfo().makerSite);
+}
+
 TEST_F(SettingsWindowTest, CloseBoxAndCancelOnlyAskToClose) {
     QSignalSpy closeRequests(m_window.get(), &SettingsWindow::closeRequested);
     QSignalSpy saveRequests(m_window.get(), &SettingsWindow::saveAndStartRequested);
@@ -399,3 +474,5 @@ TEST_F(SettingsWindowTest, ProgressPanelAndStatusLine) {
 
 }  // namespace
 }  // namespace vardex
+
+#include "settings_window_test.moc"

@@ -14,12 +14,13 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
-#include <QDialog>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QSystemTrayIcon>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -171,6 +172,36 @@ TEST_F(TrayApp, MissingValuesAreSavedNamedAndFocusedAndNothingStarts) {
     EXPECT_EQ(saved().get("PERIODICITY1"), "-1") << "the values are saved all the same";
     RunEventsUntil([] { return false; }, 1500ms);
     EXPECT_TRUE(menuItem("Старт")->isEnabled()) << "nothing started";
+}
+
+// The window shows such numbers brought into their fields' ranges; a save must not put
+// those in the file for fields the user never touched.
+TEST_F(TrayApp, OutOfRangeNumbersStayInTheFileUnlessTheUserEditsThem) {
+    dir.write("vardex.ini",
+              "PERIODICITY1=0\r\nPERIODTIME1=10\r\nSTORAGEPERIOD1=5000\r\n"
+              "PERIODICITY2=1\r\nPERIODTIME2=03:00\r\nSTORAGEPERIOD2=2000\r\n"
+              "PERIODICITY3=0\r\nPERIODTIME3=20000\r\nSTORAGEPERIOD3=-5\r\n"
+              "FILELOG=" +
+                  dir.file("vardex.log") + "\r\nJOTTINGCHECK=0\r\n");
+    TrayApplication& tray = make();
+    tray.start(false);
+    SettingsWindow& window = tray.window();
+    window.focusControl("EditStoragePeriod2");
+    auto* days = window.findChild<QWidget*>("EditStoragePeriod2");
+    QTest::keyClick(days, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(days, "45");
+    // A new periodicity resets its row: the minutes shown are the user's to save.
+    window.focusControl("cbPeriodicity3");
+    QTest::keyClick(window.findChild<QWidget*>("cbPeriodicity3"), Qt::Key_Down);
+    QTest::keyClick(window.findChild<QWidget*>("cbPeriodicity3"), Qt::Key_Up);
+    tray.saveAndStart();  // the missing folders keep it from starting
+
+    const SettingsStore store = saved();
+    EXPECT_EQ(store.get("PERIODTIME1"), "10");
+    EXPECT_EQ(store.get("STORAGEPERIOD1"), "5000");
+    EXPECT_EQ(store.get("STORAGEPERIOD2"), "45");
+    EXPECT_EQ(store.get("PERIODTIME3"), "30");
+    EXPECT_EQ(store.get("STORAGEPERIOD3"), "0");
 }
 
 TEST_F(TrayApp, AFailedStartShowsItsReasonAndTheWindowAgain) {
