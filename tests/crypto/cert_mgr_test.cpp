@@ -133,8 +133,9 @@ TEST_F(CertManager, SignsWithAGivenCertificateAndNeedsItsKey) {
               verify_code::Ok);
     // In no store: found on its own, without a key.
     EXPECT_FALSE(manager.HasPrivateKey(TestCerts().org256.der));
+    // Its own error type, which the service's failure report recognises.
     EXPECT_THROW(manager.SignData("data", TestCerts().org256.der, true, false, signature),
-                 ECryptError);
+                 CertNotInStoreError);
 }
 
 TEST_F(CertManager, ListsOwnCertificatesAndAddsCertificatesToStores) {
