@@ -1,5 +1,6 @@
 #include "app/controller.h"
 
+#include "app/pending_code.h"
 #include "app/settings_mail.h"
 #include "common/date_time.h"
 #include "common/text.h"
@@ -293,7 +294,33 @@ void TfrmMain::actStart() {
     m_actions = {false, true, true, false};
     RefreshStatus();
     logAction("Запуск сервиса обмена данными", "Старт службы");
-    TimerTimer();
+    if (!resumePendingCode()) {
+        TimerTimer();
+    }
+}
+
+bool TfrmMain::resumePendingCode() {
+    const auto pending = FindPendingCode(m_settings, Now());
+    if (!pending || !slotRuns(pending->slot)) {
+        return false;
+    }
+    // The cycle that was cut off goes on as this start's cycle of its slot, with LASTDATE
+    // as it was saved with the code.
+    const int slot = pending->slot;
+    NextRunTime[size_t(slot - 1)] =
+        m_options.onlySlot ? LocalTime::max() : computeNextRun(slot, Now());
+    CurrentSlot = slot;
+    m_dumpDateKnown = true;
+    m_timer->setEnabled(false);
+    WriteWorkLog("Возобновлен запрос результата по коду " + pending->code + " от " +
+                 FormatDisplayTime(pending->acceptedAt));
+    m_timerZapr->setEnabled(true);
+    ArmTime = Now();
+    PollCount = 1;
+    RefreshStatus();
+    // The poll interval has most likely passed since the code was accepted.
+    TimerZaprTimer();
+    return true;
 }
 
 void TfrmMain::actStop() {
@@ -440,6 +467,9 @@ void TfrmMain::TimerZaprCodeTimer() {
     }
     const bool datesChecked = m_settings.get(keys::ReqData) == "1";
     SettingsValues values{{keys::LastCode, code}};
+    for (auto& value : PendingCodeValues(CurrentSlot, Now())) {
+        values.push_back(std::move(value));
+    }
     if (datesChecked && CycleDumpDate != 0) {
         values.emplace_back(keys::LastDate, std::to_string(CycleDumpDate));
     }
@@ -513,6 +543,17 @@ void TfrmMain::stopPolling() {
     m_timerZapr->setEnabled(false);
     m_timer->setEnabled(true);
     ArmTime = Now();
+    // The code's cycle is over: a restart must not poll it again.
+    if (m_settings.get(keys::LastCodeSlot).empty() && m_settings.get(keys::LastCodeTime).empty()) {
+        return;
+    }
+    try {
+        SaveSettingsValues(m_settings, PendingCodeDoneValues(), m_options.settingsPath);
+    } catch (const std::exception& e) {
+        WriteWorkLog("Окончание запроса по коду " + m_settings.get(keys::LastCode) +
+                     " не сохранено в файле настроек " + m_options.settingsPath + ": " +
+                     FailureText(e));
+    }
 }
 
 void TfrmMain::giveUp() {

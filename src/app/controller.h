@@ -149,6 +149,9 @@ private:
     void followClockSteps(LocalTime now);
     void reportCodeNotSaved(const std::string& code, const std::exception& failure);
     void runRetention();
+    // Goes on polling the code a cut-off cycle left (pending_code.h) when its slot runs;
+    // returns whether it did.
+    bool resumePendingCode();
     void stopPolling();
     void endCycle(const PollOutcome& outcome);
     void giveUp();

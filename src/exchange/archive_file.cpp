@@ -4,11 +4,11 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <vector>
@@ -18,22 +18,54 @@ namespace {
 
 constexpr size_t kFlushSize = 1 << 20;
 constexpr const char* kTempPrefix = ".vardex-archive-";
-constexpr auto kAbandonedAfter = std::chrono::hours(24);
 
 [[noreturn]] void ThrowFileError(const std::string& what, const std::string& path, int error) {
     throw FileError(what + " " + path + ": " + std::strerror(error));
 }
 
+// A download holds an exclusive lock on its temporary file until the file has its name,
+// and the kernel drops the lock when the process dies: a file whose lock can be taken was
+// left behind by a download that will never finish.
+bool IsAbandoned(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool unlocked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+    ::close(fd);
+    return unlocked;
+}
+
 void RemoveAbandonedDownloads(const std::string& folder) {
     namespace fs = std::filesystem;
     std::error_code error;
-    const auto now = fs::file_time_type::clock::now();
     for (const auto& entry : fs::directory_iterator(folder, error)) {
         const std::string name = entry.path().filename().string();
         if (name.starts_with(kTempPrefix) && entry.is_regular_file(error) &&
-            !entry.is_symlink(error) && now - entry.last_write_time(error) > kAbandonedAfter) {
+            !entry.is_symlink(error) && IsAbandoned(entry.path())) {
             fs::remove(entry.path(), error);
         }
+    }
+}
+
+// Creates and locks a new temporary file. Another download may find the file in the
+// moment between its creation and its lock and remove it as abandoned; then a new one is
+// made.
+int CreateLockedTempFile(const std::string& folder, std::string& path) {
+    const std::string pattern = WithTrailingSeparator(folder) + kTempPrefix + "XXXXXX";
+    for (;;) {
+        std::vector<char> name(pattern.begin(), pattern.end());
+        name.push_back('\0');
+        const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+        if (fd < 0) {
+            ThrowFileError("Не удалось создать файл в папке", folder, errno);
+        }
+        struct stat status {};
+        if (::flock(fd, LOCK_EX) == 0 && ::fstat(fd, &status) == 0 && status.st_nlink > 0) {
+            path = name.data();
+            return fd;
+        }
+        ::close(fd);
     }
 }
 
@@ -77,24 +109,17 @@ IncomingArchive::IncomingArchive(const std::string& folder) : m_folder(folder) {
         ThrowFileError("Не могу создать папку", folder, errno);
     }
     RemoveAbandonedDownloads(folder);
-    std::string pattern = WithTrailingSeparator(folder) + kTempPrefix + "XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    m_fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (m_fd < 0) {
-        ThrowFileError("Не удалось создать файл в папке", folder, errno);
-    }
-    m_tempPath = name.data();
+    m_fd = CreateLockedTempFile(folder, m_tempPath);
     ::fchmod(m_fd, 0644);
     m_buffer.reserve(kFlushSize + 4096);
 }
 
 IncomingArchive::~IncomingArchive() {
-    if (m_fd >= 0) {
-        ::close(m_fd);
-    }
     if (!m_tempPath.empty()) {
         ::unlink(m_tempPath.c_str());
+    }
+    if (m_fd >= 0) {
+        ::close(m_fd);
     }
 }
 
@@ -126,16 +151,14 @@ std::string IncomingArchive::commit(const std::string& path, const Check& check)
     if (::fsync(m_fd) != 0) {
         ThrowFileError("Не удалось записать файл", m_tempPath, errno);
     }
-    const int fd = m_fd;
-    m_fd = -1;
-    if (::close(fd) != 0) {
-        ThrowFileError("Не удалось записать файл", m_tempPath, errno);
-    }
     if (check) {
         check(m_tempPath);
     }
+    // The descriptor, and with it the lock, stays open until the file has its name.
     const std::string saved = RenameWithoutReplacing(m_tempPath, path);
     m_tempPath.clear();
+    ::close(m_fd);
+    m_fd = -1;
     const int folder = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder >= 0) {
         ::fsync(folder);

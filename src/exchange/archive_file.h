@@ -16,9 +16,9 @@ namespace vardex {
 class IncomingArchive {
 public:
     // Creates the folder with its missing parents and the temporary file in it, after
-    // removing the temporary files that downloads cut off by a crash left there more than
-    // a day ago (a live download writes its file at least every twenty minutes). Throws
-    // FileError.
+    // removing the temporary files that killed downloads left there. The file stays locked
+    // (flock) until it has its name or is removed, so a temporary file nobody holds
+    // locked belongs to no live download, whatever its age. Throws FileError.
     explicit IncomingArchive(const std::string& folder);
     ~IncomingArchive();
     IncomingArchive(const IncomingArchive&) = delete;

@@ -47,6 +47,21 @@ protected:
         } else {
             SaveSettings(settings, iniPath);
         }
+        return launch(appMode);
+    }
+
+    // The process dies with whatever it was doing, and a new one starts `later` with the
+    // settings file as the old one left it.
+    TfrmMain& restart(std::vector<std::string> serviceArgs, std::chrono::milliseconds later) {
+        controller.reset();
+        clock.clock().advance(later);
+        serviceArgs.insert(serviceArgs.end(), {"--code", kCode, "--archive", archive});
+        startService(serviceArgs);
+        settings = SettingsStore{};
+        return launch(false);
+    }
+
+    TfrmMain& launch(bool appMode) {
         TfrmMain::Options options;
         options.settingsPath = iniPath;
         controller = std::make_unique<TfrmMain>(settings, timers, options);
@@ -57,6 +72,12 @@ protected:
         controller->onStatus = [this](const std::string& text) { status = text; };
         controller->actStart();
         return *controller;
+    }
+
+    SettingsStore savedSettings() const {
+        SettingsStore saved;
+        LoadSettings(saved, iniPath);
+        return saved;
     }
 
     int requests(const std::string& operation) const {
@@ -360,6 +381,95 @@ TEST_F(Controller, AnUnexpectedErrorDoesNotStallTheSchedule) {
     EXPECT_EQ(loggedStartingWith("Произошла не обработанная ошибка:сбой").size(), 1u);
     EXPECT_TRUE(main.SchedulerTimer().enabled() || main.PollTimer().enabled() ||
                 main.SubmitTimer().enabled());
+}
+
+TEST_F(Controller, ACodeCutOffByARestartIsPolledAgainAtOnceWithoutANewRequest) {
+    settings.set(keys::ReqData, "1");
+    settings.set(keys::LastDate, "1765432099");
+    settings.set(keys::CountP, "2");
+    start({"--not-ready", "1000", "--dump-date", "1765432100999"});
+    timers.runFor(1min + 10s);
+    ASSERT_EQ(requests("getResult"), 1);
+
+    restart({"--not-ready", "1", "--dump-date", "1765432200999"}, 5h);
+    EXPECT_TRUE(logged("Возобновлен запрос результата по коду c0de от 15.01.2027 12:00:00"))
+        << testing::PrintToString(logLines());
+    EXPECT_EQ(requests("getLastDumpDate"), 0);
+    EXPECT_EQ(requests("sendRequest"), 0);
+    ASSERT_EQ(requests("getResult"), 1);
+    EXPECT_EQ(service->piece(1, "code"), kCode);
+    // The polls are counted anew: the second of COUNTP 2 brings the archive.
+    timers.runFor(1min);
+    ASSERT_EQ(cycles.size(), 1u);
+    EXPECT_EQ(cycles[0].kind, PollOutcome::Kind::ArchiveSaved);
+    // Named after the unloading requested with the code, not after a newer one.
+    EXPECT_EQ(archives(dir.file("slot1")), std::vector<std::string>{"R_20251211084820.zip"});
+    EXPECT_EQ(savedSettings().get(keys::LastCodeSlot), "");
+
+    // The saved archive ends the code's cycle: the next start asks for a new unloading.
+    restart({"--dump-date", "1765432200999"}, 1min);
+    EXPECT_EQ(requests("sendRequest"), 1);
+    EXPECT_EQ(loggedStartingWith("Возобновлен запрос").size(), 1u);
+}
+
+struct CutOffCase {
+    const char* what;
+    std::chrono::milliseconds restartAfter;
+    const char* countP;
+    bool slotUsedAfterRestart;
+    bool resumed;
+};
+
+class ControllerCutOff : public Controller, public testing::WithParamInterface<CutOffCase> {};
+
+TEST_P(ControllerCutOff, OnlyAPendingCodeOfARunningSlotYoungerThanADayIsResumed) {
+    const CutOffCase c = GetParam();
+    settings.set(keys::CountP, c.countP);
+    settings.set(keys::Slot(keys::Periodicity, 2), "0");
+    settings.set(keys::Slot(keys::PeriodTime, 2), "120");
+    settings.set(keys::Slot(keys::ReestrDir, 2), dir.file("slot2"));
+    start({"--not-ready", "1000"});
+    // The first poll, before the scheduler may start slot 2.
+    timers.runFor(1min + 5s);
+    ASSERT_EQ(requests("getResult"), 1);
+    if (!c.slotUsedAfterRestart) {
+        UpdateSettingsFile(
+            [](SettingsStore& file) { file.set(keys::Slot(keys::Periodicity, 1), "-1"); }, iniPath);
+    }
+
+    TfrmMain& main = restart({}, c.restartAfter);
+    EXPECT_EQ(loggedStartingWith("Возобновлен запрос результата по коду c0de").size(),
+              c.resumed ? 1u : 0u)
+        << c.what;
+    EXPECT_EQ(requests("sendRequest"), c.resumed ? 0 : 1) << c.what;
+    EXPECT_EQ(main.CurrentSlot, c.slotUsedAfterRestart ? 1 : 2) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ControllerCutOff,
+    testing::Values(CutOffCase{"accepted a few minutes short of a day ago", 24h - 5min, "5", true,
+                               true},
+                    CutOffCase{"a day old: the service forgot it", 24h - 1min, "5", true, false},
+                    CutOffCase{"its slot is no longer used", 1h, "5", false, false},
+                    CutOffCase{"its cycle was given up", 1h, "1", true, false}));
+
+TEST_F(Controller, AResumedCodeTheServiceNoLongerKnowsEndsItsCycle) {
+    start({"--not-ready", "1000"});
+    ASSERT_EQ(savedSettings().get(keys::LastCodeSlot), "1");
+    controller.reset();
+    clock.clock().advance(2h);
+    // The service forgot the code (it was restarted, say).
+    startService({"--code", "other", "--archive", archive});
+    settings = SettingsStore{};
+    launch(false);
+    EXPECT_EQ(requests("sendRequest"), 0);
+    ASSERT_EQ(cycles.size(), 1u);
+    EXPECT_EQ(cycles[0].kind, PollOutcome::Kind::NotReady);
+    EXPECT_TRUE(
+        logged("Сервис не выдаст реестр по коду c0de (код ответа -9), запрос результата "
+               "прекращен"));
+    EXPECT_EQ(savedSettings().get(keys::LastCodeSlot), "");
+    EXPECT_EQ(savedSettings().get(keys::LastCodeTime), "");
 }
 
 }  // namespace

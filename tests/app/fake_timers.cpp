@@ -1,5 +1,6 @@
 #include "fake_timers.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace vardex::test {
@@ -16,6 +17,10 @@ void FakeTimer::setEnabled(bool enabled) {
     m_enabled = enabled;
 }
 
+FakeTimer::~FakeTimer() {
+    m_factory.forget(this);
+}
+
 void FakeTimer::fire() {
     m_armedAt = due();
     m_handler();
@@ -24,7 +29,7 @@ void FakeTimer::fire() {
 std::unique_ptr<ControllerTimer> FakeTimerFactory::create(const std::string& name,
                                                           std::chrono::milliseconds interval,
                                                           std::function<void()> handler) {
-    auto timer = std::make_unique<FakeTimer>(name, interval, std::move(handler));
+    auto timer = std::make_unique<FakeTimer>(*this, name, interval, std::move(handler));
     m_timers.push_back(timer.get());
     return timer;
 }
@@ -56,6 +61,10 @@ void FakeTimerFactory::stepWallClock(std::chrono::milliseconds step) {
         timer->shift(step);
     }
     m_clock.advance(step);
+}
+
+void FakeTimerFactory::forget(const FakeTimer* timer) {
+    std::erase(m_timers, timer);
 }
 
 FakeTimer& FakeTimerFactory::timer(const std::string& name) {

@@ -8,13 +8,21 @@
 
 namespace vardex::test {
 
+class FakeTimerFactory;
+
 // Timers that fire only when the test moves the clock, so hours of schedule pass in
 // milliseconds. A timer fires every interval after it was enabled, like the event
 // loop's, and the clock stands at that moment while its handler runs.
 class FakeTimer final : public ControllerTimer {
 public:
-    FakeTimer(std::string name, std::chrono::milliseconds interval, std::function<void()> handler)
-        : m_name(std::move(name)), m_interval(interval), m_handler(std::move(handler)) {}
+    FakeTimer(FakeTimerFactory& factory, std::string name, std::chrono::milliseconds interval,
+              std::function<void()> handler)
+        : m_factory(factory),
+          m_name(std::move(name)),
+          m_interval(interval),
+          m_handler(std::move(handler)) {}
+    // A controller that is gone (a restart) leaves no timer behind.
+    ~FakeTimer() override;
 
     void setInterval(std::chrono::milliseconds interval) override;
     std::chrono::milliseconds interval() const override { return m_interval; }
@@ -27,6 +35,7 @@ public:
     void fire();
 
 private:
+    FakeTimerFactory& m_factory;
     std::string m_name;
     std::chrono::milliseconds m_interval;
     std::function<void()> m_handler;
@@ -49,6 +58,7 @@ public:
     // steady clock, keep what is left of their intervals.
     void stepWallClock(std::chrono::milliseconds step);
     FakeTimer& timer(const std::string& name);
+    void forget(const FakeTimer* timer);
 
 private:
     ManualClock& m_clock;

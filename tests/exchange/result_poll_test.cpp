@@ -9,7 +9,10 @@
 #include "settings/stored_password.h"
 #include "support/zip_bytes.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
@@ -203,21 +206,27 @@ TEST_F(ResultPoll, AFailedAnswerLeavesNoArchiveAndTouchesNoneOfTheOldOnes) {
     EXPECT_EQ(mailCount(), 0);  // only a poll that gives up mails, and that is the caller's
 }
 
-TEST_F(ResultPoll, DownloadsLeftByACrashAreRemovedOnlyWhenADayOld) {
+TEST_F(ResultPoll, DownloadsLeftByAKilledProcessAreRemovedAtOnceButNotOnesStillWritten) {
     fs::create_directories(folder);
     const std::string old = folder + "/.vardex-archive-AbCd12";
     const std::string recent = folder + "/.vardex-archive-XyZ789";
+    const std::string live = folder + "/.vardex-archive-Live00";
     const std::string other = folder + "/.vardex-archived-notes";
-    for (const std::string& path : {old, recent, other}) {
+    for (const std::string& path : {old, recent, live, other}) {
         WriteFileAtomically(path, "partial");
     }
     const auto dayAndMore = fs::file_time_type::clock::now() - std::chrono::hours(25);
     fs::last_write_time(old, dayAndMore);
     fs::last_write_time(other, dayAndMore);
+    // Another download, in this process or another, is still writing this one.
+    const int liveFd = ::open(live.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(liveFd, 0);
+    ASSERT_EQ(::flock(liveFd, LOCK_EX), 0);
     serve();
     ASSERT_EQ(poll().kind, Kind::ArchiveSaved);
+    ::close(liveFd);
     EXPECT_EQ(folderFiles(),
-              (std::vector<std::string>{".vardex-archive-XyZ789", ".vardex-archived-notes",
+              (std::vector<std::string>{".vardex-archive-Live00", ".vardex-archived-notes",
                                         "R_20270115120000.zip"}));
 }
 
