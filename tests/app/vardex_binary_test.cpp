@@ -185,9 +185,15 @@ TEST(VardexBinary, StatusRefusesStateFilesThatAreNotSmallRegularFiles) {
             std::filesystem::create_symlink("/dev/zero", path);
         }
         std::string output;
-        // timeout only ends a hang; the memory limit a read without end.
+        // timeout only ends a hang; the memory limit a read without end (AddressSanitizer
+        // reserves far more address space than any limit, so there the timeout does both).
+#ifdef __SANITIZE_ADDRESS__
+        const std::string memoryLimit;
+#else
+        const std::string memoryLimit = "ulimit -v 2000000 && ";
+#endif
         const int status = vardex::test::RunShell(
-            "ulimit -v 2000000 && " + ProgramCommand(home, "status", "", "timeout 60"), &output);
+            memoryLimit + ProgramCommand(home, "status", "", "timeout 60"), &output);
         EXPECT_NE(status, 124) << c.name << " " << output;
         EXPECT_NE(output.find("Файл " + path + " не является обычным файлом"), std::string::npos)
             << c.name << " " << output;
