@@ -5,10 +5,12 @@
 #include "app/loop_status.h"
 #include "app/qt_timers.h"
 #include "app/signal_bridge.h"
+#include "app/soak_speed.h"
 #include "app/start_failures.h"
 #include "app/stop_request.h"
 #include "common/clock.h"
 #include "common/date_time.h"
+#include "common/fast_clock.h"
 #include "exchange/exchange_notice.h"
 #include "log/work_log.h"
 #include "settings/settings_file.h"
@@ -38,6 +40,11 @@ int RunServiceLoop(Console& console, const ServiceLoopHooks& hooks) {
     QtTimerFactory timers;
     TfrmMain::Options options;
     options.settingsPath = SettingsFilePath();
+    if (const auto speed = SoakSpeed()) {
+        Clock::setInstance(std::make_shared<FastClock>(*speed));
+        options.pollInterval = std::chrono::milliseconds(60'000 / *speed);
+        console.err << "Часы программы ускорены в " << *speed << " раз (VARDEX_SOAK_SPEED)\n";
+    }
     TfrmMain controller(settings, timers, options);
     SetWorkLogEcho([&](const std::string& line) {
         console.out << FormatLogTime(Now()) << " " << line << std::endl;

@@ -18,6 +18,13 @@ namespace {
 
 constexpr size_t kFlushSize = 1 << 20;
 constexpr const char* kTempPrefix = ".vardex-archive-";
+// Often enough that another writer on the disk cannot take the margin between two checks
+// unnoticed, seldom enough to cost nothing beside the writing.
+constexpr std::uint64_t kSpaceCheckInterval = 16 * DownloadLimits::kMegabyte;
+
+std::string InMegabytes(std::uint64_t bytes) {
+    return std::to_string(bytes / DownloadLimits::kMegabyte) + " МБ";
+}
 
 [[noreturn]] void ThrowFileError(const std::string& what, const std::string& path, int error) {
     throw FileError(what + " " + path + ": " + std::strerror(error));
@@ -104,10 +111,13 @@ std::string RenameWithoutReplacing(const std::string& from, const std::string& p
 
 }  // namespace
 
-IncomingArchive::IncomingArchive(const std::string& folder) : m_folder(folder) {
+IncomingArchive::IncomingArchive(const std::string& folder, const DownloadLimits& limits)
+    : m_folder(folder), m_limits(limits) {
     if (!EnsureFolder(folder)) {
         ThrowFileError("Не могу создать папку", folder, errno);
     }
+    checkFreeSpace();
+    m_nextSpaceCheck = kSpaceCheckInterval;
     RemoveAbandonedDownloads(folder);
     m_fd = CreateLockedTempFile(folder, m_tempPath);
     ::fchmod(m_fd, 0644);
@@ -125,8 +135,24 @@ IncomingArchive::~IncomingArchive() {
 
 void IncomingArchive::append(std::string_view base64) {
     m_decoder.feed(base64, m_buffer);
+    if (size() > m_limits.maxArchiveBytes) {
+        throw DownloadLimitError("Архив реестра больше " + InMegabytes(m_limits.maxArchiveBytes) +
+                                 " (MAXARCHIVESIZE), загрузка прервана");
+    }
     if (m_buffer.size() >= kFlushSize) {
         flush();
+    }
+}
+
+void IncomingArchive::checkFreeSpace() const {
+    if (m_limits.minFreeBytes == 0) {
+        return;
+    }
+    const std::uint64_t free = m_limits.freeSpace(m_folder);
+    if (free < m_limits.minFreeBytes) {
+        throw DownloadLimitError("На диске папки " + m_folder + " свободно " + InMegabytes(free) +
+                                 ", меньше запаса " + InMegabytes(m_limits.minFreeBytes) +
+                                 " (MINFREESPACE), загрузка архива прервана");
     }
 }
 
@@ -144,6 +170,10 @@ void IncomingArchive::flush() {
         m_written += std::uint64_t(n);
     }
     m_buffer.clear();
+    if (m_written >= m_nextSpaceCheck) {
+        checkFreeSpace();
+        m_nextSpaceCheck = m_written + kSpaceCheckInterval;
+    }
 }
 
 std::string IncomingArchive::commit(const std::string& path, const Check& check) {

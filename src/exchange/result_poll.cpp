@@ -6,6 +6,7 @@
 #include "common/text.h"
 #include "delivery/ftp_upload.h"
 #include "exchange/archive_file.h"
+#include "exchange/download_limits.h"
 #include "exchange/exchange_notice.h"
 #include "exchange/service_error.h"
 #include "exchange/soap_envelope.h"
@@ -45,16 +46,30 @@ PollOutcome ReceiveArchive(ExchangeContext& context, const PollRequest& request,
                            const std::string& code) {
     const SettingsStore& settings = context.settings;
     const std::string folder = SlotFolder(settings, request.slot);
+    const DownloadLimits limits = ReadDownloadLimits(settings);
     std::optional<IncomingArchive> archive;
     SoapResponseReader reader({kResultPath, kCommentPath, kResultCodePath});
     reader.streamValue(kArchivePath, [&](std::string_view piece) {
         if (!archive) {
-            archive.emplace(folder);
+            archive.emplace(folder, limits);
         }
         archive->append(piece);
     });
-    context.http.post("http", GetResultEnvelope(code),
-                      [&reader](std::string_view piece) { reader.feed(piece); });
+    // The archive's own limit does not see what surrounds it: an answer of endless blanks
+    // or unknown elements would otherwise run as long as the service sends.
+    const std::uint64_t largestAnswer = LargestResultAnswer(limits);
+    std::uint64_t received = 0;
+    context.http.post("http", GetResultEnvelope(code), [&](std::string_view piece) {
+        received += piece.size();
+        if (received > largestAnswer) {
+            throw ServiceError("Ответ сервера слишком велик (больше " +
+                               std::to_string(largestAnswer) + " байт)");
+        }
+        reader.feed(piece);
+        // Nothing after the fault of a malformed answer can be read: the values closed
+        // before it are all there is.
+        return reader.malformed().empty();
+    });
     reader.finish();
 
     PollOutcome outcome;
@@ -70,7 +85,7 @@ PollOutcome ReceiveArchive(ExchangeContext& context, const PollRequest& request,
         reader.require(kArchivePath);  // throws, naming the element and any fault
     }
     if (!archive) {
-        archive.emplace(folder);  // an empty element: checked as an archive below
+        archive.emplace(folder, limits);  // an empty element: checked as an archive below
     }
     outcome.kind = PollOutcome::Kind::ArchiveSaved;
     const std::string name =

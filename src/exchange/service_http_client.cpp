@@ -128,7 +128,10 @@ size_t ServiceHttpClient::onBody(char* data, size_t size, size_t count, void* se
         return 0;  // a fault's body is not read
     }
     try {
-        (*client->m_sink)(std::string_view(data, size * count));
+        if (!(*client->m_sink)(std::string_view(data, size * count))) {
+            client->m_restUnwanted = true;
+            return 0;
+        }
     } catch (...) {
         client->m_sinkFailure = std::current_exception();
         return 0;
@@ -158,6 +161,7 @@ void ServiceHttpClient::post(std::string_view scheme, std::string_view envelope,
     m_sink = &sink;
     m_sinkFailure = nullptr;
     m_statusRejected = false;
+    m_restUnwanted = false;
     m_abandoned = false;
     const std::string failure = m_session.perform();
     m_sink = nullptr;
@@ -171,6 +175,10 @@ void ServiceHttpClient::post(std::string_view scheme, std::string_view envelope,
     if (m_sinkFailure) {
         m_freshConnection = true;  // the rest of the answer was not read
         std::rethrow_exception(m_sinkFailure);
+    }
+    if (m_restUnwanted) {
+        m_freshConnection = true;
+        return;
     }
     if (m_statusRejected || (failure.empty() && !IsSuccess(StatusCodeOf(m_statusLine)))) {
         m_freshConnection = true;
@@ -196,6 +204,7 @@ std::string ServiceHttpClient::PostEnvelope(std::string_view scheme, std::string
                                " байт)");
         }
         answer.append(piece);
+        return true;
     });
     return answer;
 }

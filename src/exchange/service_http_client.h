@@ -49,9 +49,11 @@ public:
     // A PEM file of CA certificates trusted beside the system's store; empty for none.
     void setCaFile(const std::string& path);
 
-    // Pieces of the answer's body as they arrive. An exception thrown here stops the
+    // Pieces of the answer's body as they arrive. Returning false says the rest of the
+    // answer is not wanted (it can only be refused anyway): the transfer ends there and
+    // post() returns as if the answer were complete. An exception thrown here stops the
     // transfer and leaves post() with it.
-    using BodySink = std::function<void(std::string_view piece)>;
+    using BodySink = std::function<bool(std::string_view piece)>;
 
     // Posts the envelope byte for byte to the endpoint of the scheme ("http" or "https")
     // and hands the answer's body to the sink. Throws ServiceError for a failed
@@ -86,6 +88,7 @@ private:
     const BodySink* m_sink = nullptr;
     std::exception_ptr m_sinkFailure;
     bool m_statusRejected = false;
+    bool m_restUnwanted = false;
     TransferWatch m_watch;
     bool m_abandoned = false;
 };

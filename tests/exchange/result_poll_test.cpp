@@ -206,6 +206,57 @@ TEST_F(ResultPoll, AFailedAnswerLeavesNoArchiveAndTouchesNoneOfTheOldOnes) {
     EXPECT_EQ(mailCount(), 0);  // only a poll that gives up mails, and that is the caller's
 }
 
+TEST_F(ResultPoll, AnAnswerBeyondItsLimitsStopsWithTheLimitNamedAndLeavesNothing) {
+    fs::create_directories(folder);
+    const std::string older = folder + "/R_20270101000000.zip";
+    test::MakeRegistryArchive(older, 3, "old");
+    const std::string olderBytes = ReadFileData(older);
+    // Each answer goes on until the client hangs up: only a limit ends the poll.
+    const struct {
+        std::string mode;
+        std::string reason;
+    } cases[] = {
+        {"getResult:endless", "Архив реестра больше 1 МБ (MAXARCHIVESIZE), загрузка прервана"},
+        {"getResult:blanks", "Ответ сервера слишком велик"},
+        // Nothing after the fault can be read, so the transfer ends there, long before
+        // the size limit would end it.
+        {"getResult:malformed-endless",
+         "В ответе сервера нет элемента SOAP-ENV:Body/ns1:getResultResponse/registerZipArchive "
+         "(ответ искажен: "},
+    };
+    settings.set(keys::MaxArchiveSize, "1");
+    for (const auto& c : cases) {
+        serve({"--fail", c.mode});
+        const PollOutcome outcome = poll();
+        EXPECT_EQ(outcome.kind, Kind::Failed) << c.mode;
+        EXPECT_TRUE(outcome.message.starts_with(c.reason)) << c.mode << ": " << outcome.message;
+        EXPECT_EQ(folderFiles(), std::vector<std::string>{"R_20270101000000.zip"}) << c.mode;
+        EXPECT_FALSE(loggedStartingWith(std::string("Ошибка при запросе результата по коду ") +
+                                        kCode + " по причине:0 " + c.reason)
+                         .empty())
+            << c.mode;
+    }
+    EXPECT_EQ(ReadFileData(older), olderBytes);
+}
+
+TEST_F(ResultPoll, ADiskShortOfTheFreeSpaceMarginTakesNoArchive) {
+    serve({"--not-ready", "1"});
+    settings.set(keys::MinFreeSpace, "16777216");  // 16 TB: more than any test disk has
+    EXPECT_EQ(poll().kind, Kind::NotReady);        // only an archive needs the room
+
+    const PollOutcome outcome = poll();
+    EXPECT_EQ(outcome.kind, Kind::Failed);
+    EXPECT_TRUE(outcome.message.starts_with("На диске папки " + folder + "/ свободно "))
+        << outcome.message;
+    EXPECT_TRUE(outcome.message.ends_with(
+        ", меньше запаса 16777216 МБ (MINFREESPACE), загрузка архива прервана"))
+        << outcome.message;
+    EXPECT_EQ(folderFiles(), std::vector<std::string>{});
+
+    settings.set(keys::MinFreeSpace, "0");
+    EXPECT_EQ(poll().kind, Kind::ArchiveSaved);
+}
+
 TEST_F(ResultPoll, DownloadsLeftByAKilledProcessAreRemovedAtOnceButNotOnesStillWritten) {
     fs::create_directories(folder);
     const std::string old = folder + "/.vardex-archive-AbCd12";

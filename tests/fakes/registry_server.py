@@ -40,7 +40,10 @@ TEST_ENDPOINT = "/services/OperatorRequestTest/"
 MOVED_ENDPOINT = "/services/OperatorRequestMoved/"
 SOAP_NS = "http://schemas.xmlsoap.org/soap/envelope/"
 OPERATIONS = ("getLastDumpDate", "getLastDumpDateEx", "sendRequest", "getResult")
-FAIL_MODES = ("fault500", "reset", "stall", "cut", "malformed", "empty")
+FAIL_MODES = ("fault500", "reset", "stall", "cut", "malformed", "empty", "endless", "blanks",
+              "malformed-endless")
+# Modes whose answer goes on until the client hangs up, with no Content-Length.
+ENDLESS_FILLERS = {"endless": b"A", "blanks": b" ", "malformed-endless": b" "}
 EXPECTED_HEADERS = (
     ("Accept", "*/*"),
     ("Content-Type", "text/XML"),
@@ -566,6 +569,9 @@ class Handler(BaseHTTPRequestHandler):
             answer = fault_answer(args, "Внутренняя ошибка сервиса")
         elif mode == "empty":
             answer = Answer(200, [b""])
+        if mode in ENDLESS_FILLERS:
+            self.send_endless(answer, mode)
+            return
         if mode == "malformed":
             self.write_head(answer, answer.cut + len(MALFORMED_TAIL))
             self.write_body(answer, answer.cut)
@@ -578,12 +584,28 @@ class Handler(BaseHTTPRequestHandler):
         else:
             self.write_body(answer, answer.length)
 
+    def send_endless(self, answer, mode):
+        """Part of the answer, then filler for as long as the client reads: an answer
+        without Content-Length ends only when the connection does."""
+        self.close_connection = True
+        filler = ENDLESS_FILLERS[mode] * (1 << 20)
+        try:
+            self.write_head(answer, None)
+            self.write_body(answer, answer.cut)
+            if mode == "malformed-endless":
+                self.wfile.write(MALFORMED_TAIL)
+            while True:
+                self.wfile.write(filler)
+        except OSError:
+            pass  # the client hung up
+
     def write_head(self, answer, length):
         lines = ["HTTP/1.1 %d %s" % (answer.status, HTTPStatus(answer.status).phrase),
                  "Date: %s" % self.date_time_string(),
-                 "Content-Type: %s" % answer.content_type,
-                 "Content-Length: %d" % length,
-                 "Connection: close"]
+                 "Content-Type: %s" % answer.content_type]
+        if length is not None:
+            lines.append("Content-Length: %d" % length)
+        lines.append("Connection: close")
         lines += answer.extra_headers
         cookie = self.server.state.cookie_header()
         if cookie:
@@ -748,7 +770,10 @@ def parse_args(argv=None):
                               "the answer, then TCP RST), stall (part, then silence for "
                               "--stall-seconds), cut (Content-Length of the whole, part "
                               "sent, normal close), malformed (XML broken in the middle), "
-                              "empty (200 with an empty body). Repeatable; the first rule "
+                              "empty (200 with an empty body), endless (part, then Base64 "
+                              "text until the client hangs up), blanks (part, then blanks "
+                              "until the client hangs up), malformed-endless (malformed, "
+                              "then blanks until the client hangs up). Repeatable; the first rule "
                               "with answers left wins. Requests failing a check and "
                               "redirects are never spoilt")
     answers.add_argument("--stall-seconds", type=float, default=3600, metavar="S",
