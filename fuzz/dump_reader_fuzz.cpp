@@ -36,7 +36,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, size_t size) {
     size_t offset = 0;
     const vardex::DumpSource source = [&](char* buffer, size_t capacity) {
         const size_t n = std::min({input.pieceSize, capacity, input.data.size() - offset});
-        std::memcpy(buffer, input.data.data() + offset, n);
+        if (n > 0) {
+            std::memcpy(buffer, input.data.data() + offset, n);
+        }
         offset += n;
         return n;
     };

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, size_t size) {
-    int reported = 0;
+    int reported = -1;
     const vardex::LogReadResult result =
         vardex::ParseWorkLog(vardex::fuzz::AsText(bytes, size), [&reported](int percent) {
             if (percent <= reported || percent > 100) {
