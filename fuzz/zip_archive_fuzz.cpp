@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, size_t size) {
     } catch (const vardex::ZipError&) {
     }
     const std::string marker = vardex::ReadDumpUpdateTime(path);
-    if (marker.size() > vardex::kDumpHeaderWindow * 2) {  // at most two UTF-8 bytes a byte
+    if (marker.size() > vardex::kDumpHeaderWindow * 3) {  // at most three UTF-8 bytes a byte
         std::abort();
     }
     vardex::DumpUpdateTimeOf(data);
