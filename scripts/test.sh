@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs the whole suite twice: a plain build and
-# one under AddressSanitizer and UndefinedBehaviorSanitizer. Any failure or sanitizer
-# report fails the run.
+# one under AddressSanitizer and UndefinedBehaviorSanitizer, then runs each fuzz target for
+# a few seconds so that none of them rots. Any failure, sanitizer report or fuzz finding
+# fails the run.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
@@ -23,4 +24,6 @@ for variant in plain sanitize; do
     echo "== $variant tests"
     ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout 300 || status=1
 done
+echo "== fuzz targets"
+FUZZ_BUILD="$root/build-fuzz" bash "$root/fuzz/run.sh" 3 || status=1
 exit $status
