@@ -2,7 +2,8 @@
 # Builds the libFuzzer targets with clang and runs each for SECONDS, one line per target
 # with its executions. Any finding (a crash, a sanitizer report, a leak, a timeout, an
 # input that takes too much memory) fails the run; its input is left in the findings
-# folder of the build. Usage: fuzz/run.sh SECONDS   (tree: $FUZZ_BUILD, default build-fuzz)
+# folder of the build. Usage: fuzz/run.sh SECONDS   (tree: $FUZZ_BUILD, default build-fuzz;
+# $FUZZ_SEED fixes libFuzzer's seed, 0 or unset: a new one each run)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:?usage: fuzz/run.sh SECONDS}
@@ -33,7 +34,7 @@ for target in "${targets[@]}"; do
     findings=$build/fuzz-findings/$target
     mkdir -p "$corpus" "$findings"
     options=(-max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048
-             -print_final_stats=1 -artifact_prefix="$findings/")
+             -print_final_stats=1 -artifact_prefix="$findings/" -seed="${FUZZ_SEED:-0}")
     [[ $xml_targets == *" $target "* ]] && options+=(-dict="$root/fuzz/xml.dict")
     log=$build/fuzz-$target.log
     if "$build/fuzz/${target}_fuzz" "${options[@]}" "$corpus" "$root/fuzz/corpus/$target" \

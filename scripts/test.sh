@@ -25,5 +25,6 @@ for variant in plain sanitize; do
     ctest --test-dir "$dir" --output-on-failure -j"$jobs" --timeout 300 || status=1
 done
 echo "== fuzz targets"
-FUZZ_BUILD="$root/build-fuzz" bash "$root/fuzz/run.sh" 3 || status=1
+# A fixed seed: the suite's verdict must not depend on luck; long runs use fresh seeds.
+FUZZ_BUILD="$root/build-fuzz" FUZZ_SEED=1 bash "$root/fuzz/run.sh" 3 || status=1
 exit $status
