@@ -6,18 +6,16 @@
 #include "settings/settings_keys.h"
 #include "settings/stored_password.h"
 #include "support/zip_bytes.h"
+#include "vardex_process.h"
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <thread>
-
-extern char** environ;
 
 namespace vardex {
 namespace {
@@ -116,23 +114,8 @@ TEST_F(VardexRun, FetchSavesAnyArchiveUnzipReadsButNoAnswerWithoutADump) {
 std::chrono::milliseconds StopWhen(const std::vector<std::string>& arguments,
                                    const std::string& outputPath,
                                    const std::function<bool()>& ready, int& status) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    std::vector<std::string> words = {VARDEX_BINARY};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, VARDEX_BINARY, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        ADD_FAILURE() << "cannot start vardex";
+    const pid_t pid = test::SpawnVardex(arguments, outputPath);
+    if (pid == 0) {
         return {};
     }
     const auto deadline = std::chrono::steady_clock::now() + 30s;

@@ -4,10 +4,10 @@
 #include "exchange_fixture.h"
 #include "settings/settings_file.h"
 #include "settings/settings_keys.h"
+#include "vardex_process.h"
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,8 +15,6 @@
 #include <filesystem>
 #include <random>
 #include <thread>
-
-extern char** environ;
 
 namespace vardex {
 namespace {
@@ -50,28 +48,6 @@ protected:
         startService(args);
     }
 
-    // Starts vardex with the arguments, its output going to `outputPath`.
-    pid_t spawn(const std::vector<std::string>& arguments, const std::string& outputPath) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outputPath.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-        std::vector<std::string> words = {VARDEX_BINARY};
-        words.insert(words.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (std::string& word : words) {
-            argv.push_back(word.data());
-        }
-        argv.push_back(nullptr);
-        pid_t pid = 0;
-        const int spawned =
-            posix_spawn(&pid, VARDEX_BINARY, &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        EXPECT_EQ(spawned, 0) << "cannot start vardex";
-        return spawned == 0 ? pid : 0;
-    }
-
     static void kill9(pid_t pid) {
         if (pid > 0) {
             ::kill(pid, SIGKILL);
@@ -82,7 +58,8 @@ protected:
 
     // A fetch that waits until `moment` holds (at most 30 seconds), then is killed.
     void killFetchWhen(const std::function<bool()>& moment) {
-        const pid_t pid = spawn({"fetch", "--poll-interval", "1"}, dir.file("killed.out"));
+        const pid_t pid =
+            test::SpawnVardex({"fetch", "--poll-interval", "1"}, dir.file("killed.out"));
         const auto deadline = std::chrono::steady_clock::now() + 30s;
         while (!moment() && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(20ms);
@@ -194,9 +171,10 @@ TEST_F(KilledRun, AKillAtAnyMomentLeavesWholeFilesAndTheNextRunSucceeds) {
         }
 
         serve(serviceArgs);
-        const pid_t pid = spawn(loop ? std::vector<std::string>{}
-                                     : std::vector<std::string>{"fetch", "--poll-interval", "1"},
-                                dir.file("killed.out"));
+        const pid_t pid =
+            test::SpawnVardex(loop ? std::vector<std::string>{}
+                                   : std::vector<std::string>{"fetch", "--poll-interval", "1"},
+                              dir.file("killed.out"));
         std::this_thread::sleep_for(delay);
         kill9(pid);
 
