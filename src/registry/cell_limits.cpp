@@ -27,7 +27,7 @@ std::optional<std::string> CutToCharacters(std::string_view value, size_t limit)
     return WithMark(Utf8Prefix(value, limit > markLength ? limit - markLength : 0));
 }
 
-std::optional<std::string> CutToBytes(std::string_view value, size_t limit) {
+std::optional<std::string_view> KeptBeforeCutMark(std::string_view value, size_t limit) {
     if (value.size() <= limit) {
         return std::nullopt;
     }
@@ -35,7 +35,7 @@ std::optional<std::string> CutToBytes(std::string_view value, size_t limit) {
     while (kept > 0 && ContinuesCharacter(value[kept])) {
         --kept;
     }
-    return WithMark(value.substr(0, kept));
+    return value.substr(0, kept);
 }
 
 }  // namespace vardex

@@ -1,9 +1,11 @@
 #include "registry/registry_archive.h"
 
 #include "common/files.h"
+#include "registry/dump_inflation.h"
 #include "registry/prefetch_source.h"
 #include "registry/unzip.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace vardex {
@@ -44,18 +46,41 @@ DumpSource RegistryArchive::dumpSource() const {
     } catch (const ZipError& e) {
         throw DumpError("Не удалось прочитать архив \"" + m_path + "\": " + e.what());
     }
-    return PrefetchSource([file, path = m_path](char* buffer, size_t capacity) -> size_t {
-        const zip_int64_t n = zip_fread(file.get(), buffer, capacity);
-        if (n >= 0) {
-            return size_t(n);
-        }
-        // A checksum mismatch shows only at the end: the entry is taken as extracted.
-        if (zip_error_code_zip(zip_file_get_error(file.get())) == ZIP_ER_CRC) {
-            return 0;
-        }
-        throw DumpError("Не удалось распаковать dump.xml из архива \"" + path +
-                        "\": " + zip_file_strerror(file.get()));
-    });
+    return PrefetchSource(
+        [file, path = m_path, packed = packedDumpSize(), unpacked = std::uint64_t(0)](
+            char* buffer, size_t capacity) mutable -> size_t {
+            const zip_int64_t n = zip_fread(file.get(), buffer, capacity);
+            if (n >= 0) {
+                unpacked += std::uint64_t(n);
+                if (InflatedBeyondADump(unpacked, packed)) {
+                    throw DumpError(
+                        "Архив \"" + path +
+                        "\" отвергнут: dump.xml в нем распаковывается в объем, более чем в " +
+                        std::to_string(kMostDumpInflation) + " раз превышающий сжатый (" +
+                        std::to_string(packed) +
+                        " байт); реестр так не сжимается, архив поврежден или подделан");
+                }
+                return size_t(n);
+            }
+            // A checksum mismatch shows only at the end: the entry is taken as extracted.
+            if (zip_error_code_zip(zip_file_get_error(file.get())) == ZIP_ER_CRC) {
+                return 0;
+            }
+            throw DumpError("Не удалось распаковать dump.xml из архива \"" + path +
+                            "\": " + zip_file_strerror(file.get()));
+        });
+}
+
+std::uint64_t RegistryArchive::packedDumpSize() const {
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    const std::uint64_t fileSize = FileSizeOf(m_path);
+    if (zip_stat_index(m_archive.get(), zip_uint64_t(m_dumpIndex), 0, &stat) != 0 ||
+        !(stat.valid & ZIP_STAT_COMP_SIZE)) {
+        return fileSize;
+    }
+    // The directory may claim more than the file holds.
+    return std::min<std::uint64_t>(stat.comp_size, fileSize);
 }
 
 bool RegistryArchive::readDump(DumpVisitor& visitor) const {

@@ -3,6 +3,7 @@
 #include "registry/dump_reader.h"
 #include "registry/zip_handle.h"
 
+#include <cstdint>
 #include <string>
 
 namespace vardex {
@@ -19,12 +20,15 @@ public:
     bool hasDump() const { return m_dumpIndex >= 0; }
 
     // ReadDump and SummarizeDump over the archive's dump.xml; without one, the document
-    // is empty: no header values and no entries. Throw DumpError.
+    // is empty: no header values and no entries. Throw DumpError, also as soon as the
+    // dump unpacks beyond what a registry can (dump_inflation.h).
     bool readDump(DumpVisitor& visitor) const;
     std::optional<DumpSummary> summarize(const std::function<bool()>& stopRequested = {}) const;
 
 private:
+    // Throws DumpError once the dump unpacks far beyond what a registry does (a ZIP bomb).
     DumpSource dumpSource() const;
+    std::uint64_t packedDumpSize() const;
 
     std::string m_path;
     ZipArchive m_archive;

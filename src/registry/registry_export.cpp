@@ -51,10 +51,10 @@ public:
             m_callbacks.progress(
                 {m_rows + 1, 2 * m_total, kRegistryProgressTitle, kRegistryFillingStage});
         }
-        FillRow(m_layout, entry, m_cells);
+        const std::vector<std::string_view> cells = RowOf(m_layout, entry);
         for (TableExport* table : tables()) {
             if (table) {
-                table->writeRow(m_cells);
+                table->writeRow(cells);
             }
         }
         ++m_rows;
@@ -88,7 +88,6 @@ private:
     std::unique_ptr<TableExport> m_xlsx;
     std::unique_ptr<TableExport> m_csv;
     std::uint64_t m_rows = 0;
-    std::vector<std::string> m_cells;
 };
 
 void Report(const RegistryExportCallbacks& callbacks, std::uint64_t position, std::uint64_t maximum,

@@ -71,45 +71,34 @@ std::span<const ColumnDefinition> DefinitionsOf(RegistryLayout layout) {
     return kShortColumns;
 }
 
-void Fill(const ColumnDefinition& definition, const DumpEntry& entry, std::string& cell) {
+std::string_view CellOf(const ColumnDefinition& definition, const DumpEntry& entry) {
     switch (definition.field) {
         case Field::Id:
-            cell = entry.id;
-            break;
+            return entry.id;
         case Field::IncludeTime:
-            cell = entry.includeTime;
-            break;
+            return entry.includeTime;
         case Field::Urgency:
-            cell = UrgencyText(entry.urgencyType);
-            break;
+            return UrgencyText(entry.urgencyType);
         case Field::EntryType:
-            cell = EntryTypeText(entry.entryType);
-            break;
+            return EntryTypeText(entry.entryType);
         case Field::BlockType:
-            cell = entry.blockType;
-            break;
+            return entry.blockType;
         case Field::Hash:
-            cell = entry.hash;
-            break;
+            return entry.hash;
         case Field::ContentTs:
-            cell = entry.ts;
-            break;
+            return entry.ts;
         case Field::DecisionDate:
-            cell = entry.decisionDate;
-            break;
+            return entry.decisionDate;
         case Field::DecisionNumber:
-            cell = entry.decisionNumber;
-            break;
+            return entry.decisionNumber;
         case Field::DecisionOrg:
-            cell = entry.decisionOrg;
-            break;
+            return entry.decisionOrg;
         case Field::Values:
-            cell = entry.lists[definition.list].texts();
-            break;
+            return entry.lists[definition.list].texts();
         case Field::Stamps:
-            cell = entry.lists[definition.list].stamps();
-            break;
+            return entry.lists[definition.list].stamps();
     }
+    return {};
 }
 
 }  // namespace
@@ -155,12 +144,12 @@ std::string_view EntryTypeText(std::string_view entryType) {
     return {};
 }
 
-void FillRow(RegistryLayout layout, const DumpEntry& entry, std::vector<std::string>& cells) {
-    const std::span<const ColumnDefinition> definitions = DefinitionsOf(layout);
-    cells.resize(definitions.size());
-    for (size_t i = 0; i < definitions.size(); ++i) {
-        Fill(definitions[i], entry, cells[i]);
+std::vector<std::string_view> RowOf(RegistryLayout layout, const DumpEntry& entry) {
+    std::vector<std::string_view> cells;
+    for (const ColumnDefinition& definition : DefinitionsOf(layout)) {
+        cells.push_back(CellOf(definition, entry));
     }
+    return cells;
 }
 
 }  // namespace vardex

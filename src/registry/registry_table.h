@@ -29,7 +29,8 @@ std::string_view EntryTypeText(std::string_view entryType);
 
 // One row of the layout's columns, every value whole as the reader kept it. Lists are
 // joined by ";"; a time-stamp column keeps an empty place for a value without ts and is
-// empty when no value has one. `cells` is reused from row to row to spare allocations.
-void FillRow(RegistryLayout layout, const DumpEntry& entry, std::vector<std::string>& cells);
+// empty when no value has one. The cells view the entry's own texts, which may be many
+// megabytes: they are valid as long as the entry is.
+std::vector<std::string_view> RowOf(RegistryLayout layout, const DumpEntry& entry);
 
 }  // namespace vardex

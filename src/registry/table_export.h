@@ -5,6 +5,7 @@
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vardex {
@@ -29,8 +30,12 @@ public:
     virtual ~TableExport() = default;
     // One row of UTF-8 texts, one per column; missing cells are empty, extra ones are
     // dropped. Every cell is written as text; a value longer than the format's cell holds
-    // is cut with kCutMark at its end (cell_limits.h).
-    virtual void writeRow(std::span<const std::string> cells) = 0;
+    // is cut with kCutMark at its end (cell_limits.h). No cell is copied whole.
+    virtual void writeRow(std::span<const std::string_view> cells) = 0;
+    void writeRow(std::span<const std::string> cells) {
+        const std::vector<std::string_view> views(cells.begin(), cells.end());
+        writeRow(views);
+    }
     // Completes the file. Throws ExportError.
     virtual void finish() = 0;
     virtual std::uint64_t rowsWritten() const = 0;

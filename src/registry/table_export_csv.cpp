@@ -9,19 +9,8 @@ namespace {
 
 constexpr size_t kFlushAt = 1 << 20;
 
-void AppendField(std::string& out, std::string_view field) {
-    if (field.find_first_of(";\"\r\n") == std::string_view::npos) {
-        out += field;
-        return;
-    }
-    out += '"';
-    for (char c : field) {
-        if (c == '"') {
-            out += '"';
-        }
-        out += c;
-    }
-    out += '"';
+bool NeedsQuotes(std::string_view field) {
+    return field.find_first_of(";\"\r\n") != std::string_view::npos;
 }
 
 class CsvExport final : public TableExport {
@@ -34,14 +23,14 @@ public:
             throw ExportError(e.what());
         }
         m_buffer = "\xEF\xBB\xBF";
-        std::vector<std::string> titles;
+        std::vector<std::string_view> titles;
         for (const ExportColumn& column : columns) {
             titles.push_back(column.title);
         }
         appendRow(titles);
     }
 
-    void writeRow(std::span<const std::string> cells) override {
+    void writeRow(std::span<const std::string_view> cells) override {
         appendRow(cells);
         ++m_rows;
     }
@@ -59,7 +48,7 @@ public:
     std::uint64_t valuesCut() const override { return m_cut; }
 
 private:
-    void appendRow(std::span<const std::string> cells) {
+    void appendRow(std::span<const std::string_view> cells) {
         for (size_t column = 0; column < m_columns; ++column) {
             if (column > 0) {
                 m_buffer += ';';
@@ -71,16 +60,41 @@ private:
         m_buffer += "\r\n";
     }
 
-    void appendField(const std::string& field) {
-        if (auto cut = CutToBytes(field, kLongestCsvCell)) {
+    void appendField(std::string_view field) {
+        const std::optional<std::string_view> kept = KeptBeforeCutMark(field, kLongestCsvCell);
+        if (kept) {
             ++m_cut;
-            AppendField(m_buffer, *cut);
-        } else {
-            AppendField(m_buffer, field);
         }
-        // A row of long values is flushed field by field, not held whole.
-        if (m_buffer.size() >= kFlushAt) {
-            flush();
+        const std::string_view text = kept.value_or(field);
+        const bool quoted = NeedsQuotes(text) || (kept && NeedsQuotes(kCutMark));
+        if (quoted) {
+            m_buffer += '"';
+        }
+        appendText(text, quoted);
+        if (kept) {
+            appendText(kCutMark, quoted);
+        }
+        if (quoted) {
+            m_buffer += '"';
+        }
+    }
+
+    // A long value goes out in pieces, never held whole in the buffer.
+    void appendText(std::string_view text, bool quoted) {
+        while (!text.empty()) {
+            std::string_view piece = text.substr(0, kFlushAt);
+            const size_t quote = quoted ? piece.find('"') : std::string_view::npos;
+            if (quote != std::string_view::npos) {
+                piece = piece.substr(0, quote + 1);
+            }
+            m_buffer += piece;
+            if (quote != std::string_view::npos) {
+                m_buffer += '"';
+            }
+            text.remove_prefix(piece.size());
+            if (m_buffer.size() >= kFlushAt) {
+                flush();
+            }
         }
     }
 

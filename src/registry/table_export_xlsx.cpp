@@ -72,7 +72,7 @@ public:
         }
     }
 
-    void writeRow(std::span<const std::string> cells) override {
+    void writeRow(std::span<const std::string_view> cells) override {
         if (m_row == m_rowsPerSheet) {
             startSheet();
         }
@@ -85,7 +85,7 @@ public:
                 ++m_cut;
                 write(column, cut->c_str());
             } else {
-                write(column, cells[column].c_str());
+                write(column, std::string(cells[column]).c_str());
             }
         }
         ++m_row;

@@ -4,12 +4,20 @@
 #include "common/text.h"
 #include "dump_fixture.h"
 #include "registry/cell_limits.h"
+#include "registry/dump_inflation.h"
+#include "registry/registry_archive.h"
 #include "registry/table_export.h"
 #include "support/temp_dir.h"
 #include "support/xlsx_reader.h"
 #include "zip_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <malloc.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <fstream>
 
 namespace vardex {
 namespace {
@@ -264,6 +272,77 @@ TEST_F(RegistryExportTest, KeepsLongValuesWholeAndCountsWhatACellCannotHold) {
     EXPECT_TRUE(test::SameLongText(
         book.text(sheet, "K3"),
         std::string(Utf8Prefix(url, kLongestXlsxCell - Utf8Length(mark))) + mark));
+}
+
+// An entry that fills every list and every time-stamp column to the reader's bound takes
+// twelve such texts at once. The view writes them without copying any of them, so the
+// whole export runs in a child process that may map no more than 192 MiB beyond what it
+// starts with.
+TEST_F(RegistryExportTest, AnEntryWhoseEveryListReachesTheBoundFitsInBoundedMemory) {
+    const std::string half(kLongestKeptValue / 16, 'v');
+    const std::string stamp(kLongestKeptValue / 16, '3');
+    std::string body = "<content id=\"1\" entryType=\"1\">";
+    for (const char* tag : {"url", "domain", "ip", "ipSubnet", "ipv6", "ipv6Subnet"}) {
+        for (int i = 0; i < 17; ++i) {
+            body += std::string("<") + tag + " ts=\"" + stamp + "\">" + half + "</" + tag + ">";
+        }
+    }
+    body += "</content>";
+    // Stored: packed, these repeated texts would be refused as a ZIP bomb.
+    const std::string archive = m_dir.file("r.zip");
+    test::WriteZip(archive, {{"dump.xml", DumpXml("formatVersion=\"2.4\"", body), true}});
+    body.clear();
+    body.shrink_to_fit();
+    const auto targets = bothTargets();
+    const auto run = [&] {
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (192u << 20);
+        const rlimit bound{limit, limit};
+        setrlimit(RLIMIT_AS, &bound);
+        // The reading thread's own malloc arena would reserve 64 MiB of address space.
+        mallopt(M_ARENA_MAX, 1);
+        const RegistryExportResult result = ExportRegistryArchive(archive, targets, {});
+        std::exit(result.csvValuesCut == 12 && result.xlsxValuesCut == 12 ? 0 : 1);
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
+    const std::string csv = ReadFileData(targets.csvPath);
+    EXPECT_GT(csv.size(), 12 * kLongestCsvCell);
+    EXPECT_LT(csv.size(), 13 * kLongestCsvCell);
+}
+
+// A dump.xml that unpacks hundreds of times larger than it is packed is a ZIP bomb, not a
+// registry: it is refused once past the first tens of megabytes, with its reason, and no
+// table is left behind. A real dump's ratio, and any small dump, pass.
+TEST_F(RegistryExportTest, ADumpThatUnpacksFarBeyondARegistryIsRefusedAsABomb) {
+    const std::string blanks(kDumpInflationFloor + (8 << 20), ' ');
+    const std::string bomb = WriteDumpArchive(
+        m_dir.file("bomb.zip"), DumpXml("formatVersion=\"2.4\"", Entries(3) + blanks));
+    const auto targets = bothTargets();
+    try {
+        ExportRegistryArchive(bomb, targets, {});
+        ADD_FAILURE() << "the bomb was read";
+    } catch (const DumpError& e) {
+        EXPECT_NE(
+            std::string(e.what()).find("bomb.zip\" отвергнут: dump.xml в нем распаковывается"),
+            std::string::npos)
+            << e.what();
+    }
+    EXPECT_FALSE(FileExists(targets.xlsxPath));
+    EXPECT_FALSE(FileExists(targets.csvPath));
+
+    const RegistryArchive small(
+        WriteDumpArchive(m_dir.file("small.zip"),
+                         DumpXml("formatVersion=\"2.4\"", Entries(3) + std::string(1 << 20, ' '))));
+    EXPECT_EQ(small.summarize()->entries, 3u);
+
+    const std::vector<std::pair<std::uint64_t, std::uint64_t>> passing = {
+        {kDumpInflationFloor, 1}, {300u << 20, 20u << 20}, {300u << 20, (300u << 20) / 200}};
+    for (const auto& [unpacked, packed] : passing) {
+        EXPECT_FALSE(InflatedBeyondADump(unpacked, packed)) << unpacked << " of " << packed;
+    }
+    EXPECT_TRUE(InflatedBeyondADump(kDumpInflationFloor + 1, 1));
+    EXPECT_TRUE(InflatedBeyondADump(300u << 20, (300u << 20) / 201));
 }
 
 }  // namespace

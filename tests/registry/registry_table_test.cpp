@@ -15,13 +15,12 @@ std::vector<std::string> Names(RegistryLayout layout) {
 
 // The cell of the named column.
 std::string Cell(RegistryLayout layout, const DumpEntry& entry, std::string_view column) {
-    std::vector<std::string> cells;
-    FillRow(layout, entry, cells);
+    const std::vector<std::string_view> cells = RowOf(layout, entry);
     const auto columns = ColumnsOf(layout);
     EXPECT_EQ(cells.size(), columns.size());
     for (size_t i = 0; i < columns.size(); ++i) {
         if (columns[i].name == column) {
-            return cells[i];
+            return std::string(cells[i]);
         }
     }
     ADD_FAILURE() << "no column " << column;
@@ -107,36 +106,35 @@ TEST(RegistryTable, FullRowHoldsEveryValueInItsColumn) {
     entry.lists[kIpv6s] = Items({{"::1", ""}, {"::2", "v2"}});
     entry.lists[kIpv6Subnets] = Items({{"2a02::/32", "n1"}});
 
-    std::vector<std::string> cells;
-    FillRow(RegistryLayout::Full, entry, cells);
-    EXPECT_EQ(cells, (std::vector<std::string>{"42",
-                                               "2017-05-01T10:00:00",
-                                               "высокая срочность (незамедлительное реагирование)",
-                                               "",
-                                               "ip",
-                                               "AB",
-                                               "2024",
-                                               "",
-                                               "",
-                                               "",  // no decision
-                                               "http://a;http://b;http://c",
-                                               "u1;;u3",
-                                               "a.ru;b.ru",
-                                               "",
-                                               "1.1.1.1",
-                                               "i1",
-                                               "2.2.2.0/24;3.3.3.0/24",
-                                               "s1;s2",
-                                               "::1;::2",
-                                               ";v2",
-                                               "2a02::/32",
-                                               "n1"}));
+    EXPECT_EQ(RowOf(RegistryLayout::Full, entry),
+              (std::vector<std::string_view>{"42",
+                                             "2017-05-01T10:00:00",
+                                             "высокая срочность (незамедлительное реагирование)",
+                                             "",
+                                             "ip",
+                                             "AB",
+                                             "2024",
+                                             "",
+                                             "",
+                                             "",  // no decision
+                                             "http://a;http://b;http://c",
+                                             "u1;;u3",
+                                             "a.ru;b.ru",
+                                             "",
+                                             "1.1.1.1",
+                                             "i1",
+                                             "2.2.2.0/24;3.3.3.0/24",
+                                             "s1;s2",
+                                             "::1;::2",
+                                             ";v2",
+                                             "2a02::/32",
+                                             "n1"}));
 
     // The short layout takes neither subnets nor time stamps nor IPv6.
-    FillRow(RegistryLayout::Short, entry, cells);
-    EXPECT_EQ(cells,
-              (std::vector<std::string>{"42", "2017-05-01T10:00:00", "", "", "",
-                                        "http://a;http://b;http://c", "a.ru;b.ru", "1.1.1.1"}));
+    EXPECT_EQ(
+        RowOf(RegistryLayout::Short, entry),
+        (std::vector<std::string_view>{"42", "2017-05-01T10:00:00", "", "", "",
+                                       "http://a;http://b;http://c", "a.ru;b.ru", "1.1.1.1"}));
 }
 
 // The column widths are what the window shows; the values of real dumps are longer and
