@@ -44,6 +44,7 @@ constexpr Command kCommands[] = {
     {"memo", RunMemoCommand, "memo [--accept]"},
     {"update-check", RunUpdateCheckCommand, "update-check [--download КАТАЛОГ]"},
     {"show-dump", RunShowDumpCommand, "show-dump АРХИВ [--xlsx ФАЙЛ.xlsx|-] [--csv ФАЙЛ.csv|-]"},
+    {"diff", RunDiffCommand, "diff СТАРЫЙ.zip НОВЫЙ.zip [--csv ФАЙЛ.csv|-]"},
 };
 
 void PrintUsage(std::ostream& out) {

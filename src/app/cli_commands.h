@@ -14,5 +14,6 @@ int RunFetchCommand(const CommandArgs& args, Console& console);
 int RunMemoCommand(const CommandArgs& args, Console& console);
 int RunUpdateCheckCommand(const CommandArgs& args, Console& console);
 int RunShowDumpCommand(const CommandArgs& args, Console& console);
+int RunDiffCommand(const CommandArgs& args, Console& console);
 
 }  // namespace vardex

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <optional>
 #include <ostream>
@@ -46,29 +45,6 @@ std::optional<ShowDumpArgs> ParseShowDumpArgs(const CommandArgs& args) {
     }
     return parsed;
 }
-
-// Ctrl+C and SIGTERM end the export between two entries, so that no half-written file
-// and no temporary file stays behind.
-class StopSignals {
-public:
-    StopSignals() {
-        struct sigaction action = {};
-        action.sa_handler = &NoteControlSignal;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &m_savedInterrupt);
-        sigaction(SIGTERM, &action, &m_savedTerminate);
-    }
-    ~StopSignals() {
-        sigaction(SIGINT, &m_savedInterrupt, nullptr);
-        sigaction(SIGTERM, &m_savedTerminate, nullptr);
-    }
-    StopSignals(const StopSignals&) = delete;
-    StopSignals& operator=(const StopSignals&) = delete;
-
-private:
-    struct sigaction m_savedInterrupt = {};
-    struct sigaction m_savedTerminate = {};
-};
 
 // "Выгрузка реестра в буфер: 12300 из 500000 (2%)" on one terminal line, rewritten at
 // most four times a second and at every change of stage.
@@ -141,7 +117,7 @@ int Export(const ShowDumpArgs& args, Console& console) {
     // and the report goes to the error stream.
     const bool tableOnStandardOutput = WritesToStandardOutput(targets);
     std::ostream& report = tableOnStandardOutput ? console.err : console.out;
-    StopSignals signals;
+    const StopSignalsNoted signals;
     ProgressLine progress(console.out);
     RegistryExportCallbacks callbacks;
     // Off a terminal nobody sees the progress, and the entries need no counting.

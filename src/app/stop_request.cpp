@@ -21,4 +21,17 @@ bool StopRequested() {
     return g_stop;
 }
 
+StopSignalsNoted::StopSignalsNoted() {
+    struct sigaction action = {};
+    action.sa_handler = &NoteControlSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &m_savedInterrupt);
+    sigaction(SIGTERM, &action, &m_savedTerminate);
+}
+
+StopSignalsNoted::~StopSignalsNoted() {
+    sigaction(SIGINT, &m_savedInterrupt, nullptr);
+    sigaction(SIGTERM, &m_savedTerminate, nullptr);
+}
+
 }  // namespace vardex

@@ -13,6 +13,7 @@
 #include "exchange/soap_response.h"
 #include "log/work_log.h"
 #include "registry/dump_header.h"
+#include "registry/registry_diff.h"
 #include "registry/unzip.h"
 #include "schedule/archive_retention.h"
 #include "settings/settings_keys.h"
@@ -37,9 +38,9 @@ std::string SlotFolder(const SettingsStore& settings, int slot) {
     return WithTrailingSeparator(folder);
 }
 
-std::string PreviousMarker(const std::string& folder) {
+std::string PreviousArchive(const std::string& folder) {
     const std::string newest = FindNewestArchive(folder);
-    return newest.empty() ? std::string() : ReadDumpUpdateTime(folder + newest);
+    return newest.empty() ? std::string() : folder + newest;
 }
 
 PollOutcome ReceiveArchive(ExchangeContext& context, const PollRequest& request,
@@ -91,7 +92,10 @@ PollOutcome ReceiveArchive(ExchangeContext& context, const PollRequest& request,
     const std::string name =
         ArchiveFileName(settings, request.dumpDateKnown, outcome.namedAfterNow);
     outcome.archivePath = folder + name;
-    outcome.previousMarker = settings.get(keys::ReqData) == "1" ? "" : PreviousMarker(folder);
+    outcome.previousArchive = PreviousArchive(folder);
+    if (settings.get(keys::ReqData) != "1" && !outcome.previousArchive.empty()) {
+        outcome.previousMarker = ReadDumpUpdateTime(outcome.previousArchive);
+    }
     outcome.archivePath =
         archive->commit(outcome.archivePath, [](const std::string& path) { CheckZipFile(path); });
     return outcome;
@@ -158,6 +162,23 @@ std::string ChangeNote(const PollOutcome& saved) {
                : ". Со времени последней загрузки реестр НЕ изменился.";
 }
 
+// The line of what changed since the folder's previous archive, logged at once; empty
+// without a previous archive or when the two cannot be compared.
+std::string ChangesSincePrevious(const PollOutcome& saved) {
+    if (saved.previousArchive.empty()) {
+        return {};
+    }
+    try {
+        const std::string line = RegistryChangesLine(
+            CompareRegistryArchives(saved.previousArchive, saved.archivePath).value());
+        WriteWorkLog(line);
+        return line;
+    } catch (const std::exception& e) {
+        WriteWorkLog("Изменения реестра не определены: " + FailureText(e));
+        return {};
+    }
+}
+
 void ForwardArchive(ExchangeContext& context, const PollOutcome& saved) {
     const SettingsStore& settings = context.settings;
     const std::string& path = saved.archivePath;
@@ -165,6 +186,7 @@ void ForwardArchive(ExchangeContext& context, const PollOutcome& saved) {
         saved.namedAfterNow ? " (дата выгрузки неизвестна, файл назван по текущему времени)" : "";
     const std::string changeNote = ChangeNote(saved);
     WriteWorkLog("Реестр получен и сохранен в файле " + path + changeNote + unknownDate);
+    const std::string changes = ChangesSincePrevious(saved);
 
     const std::string archiveRecipients = settings.get(keys::MailRstr);
     if (!archiveRecipients.empty()) {
@@ -191,7 +213,8 @@ void ForwardArchive(ExchangeContext& context, const PollOutcome& saved) {
 
     if (settings.get(keys::Alive) != "0") {
         SendReport(settings, "Результат успешно получен и сохранен",
-                   "Результат получен, сохранен в файле " + path + changeNote,
+                   "Результат получен, сохранен в файле " + path + changeNote +
+                       (changes.empty() ? "" : "\n" + changes),
                    "сообщение об успешном результате", ": ");
     }
 }

@@ -20,8 +20,9 @@ struct PollOutcome {
     std::string message;     // Failed: what went wrong
     // ArchiveSaved:
     std::string archivePath;
-    std::string previousMarker;  // updateTime of the newest archive before, or empty
-    bool namedAfterNow = false;  // the dump date was unknown, so the name is the present time
+    std::string previousMarker;   // updateTime of the newest archive before, or empty
+    std::string previousArchive;  // the newest archive of the folder before, or empty
+    bool namedAfterNow = false;   // the dump date was unknown, so the name is the present time
 };
 
 struct PollRequest {

@@ -14,6 +14,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 
@@ -126,10 +127,45 @@ TEST_F(ResultPoll, TellsWhetherTheRegistryChangedSinceTheNewestArchive) {
         EXPECT_EQ(outcome.previousMarker, c.previousUpdateTime);
         EXPECT_EQ(ChangeNote(outcome), c.note);
         ForwardArchive(context, outcome);
-        EXPECT_TRUE(logged("Реестр получен и сохранен в файле " + outcome.archivePath + c.note));
-        EXPECT_EQ(smtp.piece(mailCount(), "body"),
-                  "Результат получен, сохранен в файле " + outcome.archivePath + c.note);
+        // The older archive holds the first three entries of the new one.
+        const std::string changes = "Изменения реестра: добавлено 297, удалено 0, изменено 0";
+        const std::vector<std::string> lines = logLines();
+        const auto saved =
+            std::find(lines.begin(), lines.end(),
+                      "Реестр получен и сохранен в файле " + outcome.archivePath + c.note);
+        ASSERT_NE(saved, lines.end());
+        ASSERT_NE(saved + 1, lines.end());
+        EXPECT_EQ(*(saved + 1), changes);
+        EXPECT_EQ(smtp.piece(mailCount(), "body"), "Результат получен, сохранен в файле " +
+                                                       outcome.archivePath + c.note + "\r\n" +
+                                                       changes);
     }
+}
+
+// Without an older archive there is nothing to compare; an older one that cannot be read
+// leaves the change unknown, said so in the log, and nothing else is held up.
+TEST_F(ResultPoll, TheChangesAreLeftOutWithoutAReadableOlderArchive) {
+    serve();
+    settings.set(keys::Alive, "1");
+    PollOutcome outcome = poll();
+    ASSERT_EQ(outcome.kind, Kind::ArchiveSaved) << outcome.message;
+    EXPECT_EQ(outcome.previousArchive, "");
+    ForwardArchive(context, outcome);
+    EXPECT_EQ(loggedStartingWith("Изменения реестра").size(), 0u);
+    EXPECT_EQ(smtp.piece(1, "body"), "Результат получен, сохранен в файле " + outcome.archivePath);
+
+    fs::remove(outcome.archivePath);
+    const std::string damaged = folder + "/R_20270101000000.zip";
+    WriteFileData("PK\x03\x04 damaged", damaged, true);
+    clock.clock().set(MakeLocal(2027, 1, 15, 12, 30, 0));
+    outcome = poll();
+    ASSERT_EQ(outcome.kind, Kind::ArchiveSaved) << outcome.message;
+    EXPECT_EQ(outcome.previousArchive, damaged);
+    ForwardArchive(context, outcome);
+    const auto unknown = loggedStartingWith("Изменения реестра не определены: ");
+    ASSERT_EQ(unknown.size(), 1u);
+    EXPECT_NE(unknown[0].find(damaged), std::string::npos) << unknown[0];
+    EXPECT_EQ(smtp.piece(2, "body"), "Результат получен, сохранен в файле " + outcome.archivePath);
 }
 
 TEST_F(ResultPoll, NamesTheArchiveAfterTheDumpDateWhenDatesAreChecked) {

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace vardex {
+
+struct RegistryChanges {
+    std::uint64_t added = 0;
+    std::uint64_t removed = 0;
+    std::uint64_t changed = 0;  // the same content id with a different hash (or value)
+};
+
+// "Изменения реестра: добавлено N, удалено M, изменено K"
+std::string RegistryChangesLine(const RegistryChanges& changes);
+
+// The comparison keeps 16 bytes of every entry of the older dump, so it refuses dumps of
+// more entries than this: real ones hold several hundred thousand.
+inline constexpr std::uint64_t kMostComparedEntries = 8'000'000;
+
+// Compares the dumps of two registry archives entry by entry, matched by content id,
+// streaming each: the older dump once, the newer once, and with a table the older once
+// more for the entries it alone holds. The table (csvPath, "-" for standard output) is
+// the CSV of `show-dump` with the columns CHANGE ("добавлено", "удалено", "изменено"),
+// ID, ENTRYTIPE, BLOCKTYPE, DOMAIN, URL, IP, IPSUBNET, IPV6 and IPV6SUBNET: the added and
+// changed entries as the newer dump holds them, in its order, then the removed ones.
+// Returns nullopt, with no table written, when stopRequested (polled at every entry)
+// says so. Throws DumpError for an archive that cannot be read and ExportError for a
+// table that cannot be written.
+std::optional<RegistryChanges> CompareRegistryArchives(
+    const std::string& olderPath, const std::string& newerPath, const std::string& csvPath = {},
+    const std::function<bool()>& stopRequested = {});
+
+}  // namespace vardex

@@ -1,0 +1,120 @@
+#include "registry/registry_diff.h"
+
+#include "common/files.h"
+#include "dump_fixture.h"
+#include "registry/dump_reader.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+namespace vardex {
+namespace {
+
+using test::DumpXml;
+using test::WriteDumpArchive;
+
+const char* const kTitles =
+    "\xEF\xBB\xBF"
+    "CHANGE;ID;ENTRYTIPE;BLOCKTYPE;DOMAIN;URL;IP;IPSUBNET;IPV6;IPV6SUBNET\r\n";
+
+std::string Entry(const std::string& id, const std::string& attributes, const std::string& body) {
+    return "<content id=\"" + id + "\" " + attributes + ">" + body + "</content>\n";
+}
+
+class RegistryDiffTest : public ::testing::Test {
+protected:
+    std::string archive(const std::string& name, const std::string& body) {
+        return WriteDumpArchive(m_dir.file(name), DumpXml("formatVersion=\"2.4\"", body));
+    }
+
+    test::TempDir m_dir;
+};
+
+// Entries are matched by id wherever they stand. One with a hash is changed when its hash
+// is; one without, when any value is. A repeated id counts once.
+TEST_F(RegistryDiffTest, CountsAndListsTheAddedRemovedAndChangedEntries) {
+    const std::string older =
+        archive("old.zip",
+                Entry("1", "entryType=\"1\" hash=\"A\"", "<url>http://a.ru/</url>") +
+                    Entry("2", "entryType=\"1\" hash=\"B\"", "<domain>b.ru</domain>") +
+                    Entry("3", "entryType=\"2\"", "<url>http://c.ru/</url>") +
+                    Entry("4", "entryType=\"2\"", "<url>http://d.ru/</url>") +
+                    Entry("5", "entryType=\"1\" hash=\"E\" blockType=\"ip\"", "<ip>5.5.5.5</ip>") +
+                    Entry("6", "entryType=\"3\"", "<domain>f.ru</domain>"));
+    const std::string newer = archive(
+        "new.zip",
+        Entry("7", "entryType=\"1\" blockType=\"domain\"", "<domain>g.ru</domain>") +
+            Entry("4", "entryType=\"2\"", "<url>http://d.ru/</url><url>http://d.ru/2</url>") +
+            Entry("3", "entryType=\"2\"", "<url>http://c.ru/</url>") +
+            Entry("2", "entryType=\"1\" hash=\"B2\"", "<domain>b.ru</domain>") +
+            Entry("1", "entryType=\"1\" hash=\"A\"", "<url>http://a.ru/other</url>") +
+            Entry("7", "entryType=\"1\" blockType=\"domain\"", "<domain>g.ru</domain>") +
+            Entry("8", "entryType=\"1\"",
+                  "<ip>8.8.8.8</ip><ipSubnet>8.8.0.0/16</ipSubnet><ipv6>2a00::8</ipv6>"
+                  "<ipv6Subnet>2a00::/16</ipv6Subnet>"));
+    const std::string csv = m_dir.file("changes.csv");
+
+    const auto changes = CompareRegistryArchives(older, newer, csv);
+    ASSERT_TRUE(changes);
+    EXPECT_EQ(changes->added, 2u);
+    EXPECT_EQ(changes->removed, 2u);
+    EXPECT_EQ(changes->changed, 2u);
+    EXPECT_EQ(RegistryChangesLine(*changes),
+              "Изменения реестра: добавлено 2, удалено 2, изменено 2");
+    EXPECT_EQ(ReadFileData(csv),
+              std::string(kTitles) +
+                  "добавлено;7;реестр ЕАИС;domain;g.ru;;;;;\r\n"
+                  "изменено;4;реестр НАП;;;\"http://d.ru/;http://d.ru/2\";;;;\r\n"
+                  "изменено;2;реестр ЕАИС;;b.ru;;;;;\r\n"
+                  "добавлено;8;реестр ЕАИС;;;;8.8.8.8;8.8.0.0/16;2a00::8;2a00::/16\r\n"
+                  "удалено;5;реестр ЕАИС;ip;;;5.5.5.5;;;\r\n"
+                  "удалено;6;реестр 398-ФЗ;;f.ru;;;;;\r\n");
+}
+
+// The same registry twice, or once in Windows-1251 and once in UTF-8, has no changes; an
+// archive that cannot be read is named in the error and leaves no table.
+TEST_F(RegistryDiffTest, TheSameRegistryHasNoChangesAndAnUnreadableOneIsNamed) {
+    const std::string body = Entry("1", "entryType=\"1\"", "<url>http://пример.рф/</url>") +
+                             Entry("2", "entryType=\"1\" hash=\"B\"", "<domain>b.ru</domain>");
+    const std::string utf8 = archive("utf8.zip", body);
+    const std::string cp1251 = WriteDumpArchive(m_dir.file("cp1251.zip"),
+                                                test::DumpXmlCp1251("formatVersion=\"2.4\"", body));
+    const std::string csv = m_dir.file("changes.csv");
+    for (const auto& [older, newer] :
+         {std::pair{utf8, utf8}, std::pair{cp1251, utf8}, std::pair{utf8, cp1251}}) {
+        const auto changes = CompareRegistryArchives(older, newer, csv);
+        ASSERT_TRUE(changes);
+        EXPECT_EQ(RegistryChangesLine(*changes),
+                  "Изменения реестра: добавлено 0, удалено 0, изменено 0")
+            << older << " " << newer;
+        EXPECT_EQ(ReadFileData(csv), kTitles);
+    }
+
+    WriteFileData("PK\x03\x04 not really", m_dir.file("damaged.zip"), true);
+    std::remove(csv.c_str());
+    for (const std::string& bad : {m_dir.file("damaged.zip"), m_dir.file("missing.zip")}) {
+        for (const auto& [older, newer] : {std::pair{bad, utf8}, std::pair{utf8, bad}}) {
+            try {
+                CompareRegistryArchives(older, newer, csv);
+                ADD_FAILURE() << bad << " was compared";
+            } catch (const DumpError& e) {
+                EXPECT_NE(std::string(e.what()).find(bad), std::string::npos) << e.what();
+            }
+            EXPECT_FALSE(FileExists(csv));
+        }
+    }
+}
+
+TEST_F(RegistryDiffTest, AStopEndsTheComparisonWithoutATable) {
+    const std::string older = archive("old.zip", Entry("1", "entryType=\"1\"", ""));
+    const std::string newer = archive("new.zip", Entry("2", "entryType=\"1\"", ""));
+    const std::string csv = m_dir.file("changes.csv");
+    int polls = 0;
+    EXPECT_FALSE(CompareRegistryArchives(older, newer, csv, [&] { return ++polls == 2; }));
+    EXPECT_FALSE(FileExists(csv));
+}
+
+}  // namespace
+}  // namespace vardex
