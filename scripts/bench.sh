@@ -10,3 +10,4 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/build-bench/bench/vardex_bench" "$@"
 "$root/bench/receive_archive.sh" "$root/build-bench/bench"
 "$root/bench/show_dump.sh" "$root/build-bench/bench" "$root/build-bench/vardex"
+"$root/bench/diff.sh" "$root/build-bench/bench" "$root/build-bench/vardex"
