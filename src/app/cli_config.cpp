@@ -3,6 +3,7 @@
 #include "common/cp1251.h"
 #include "common/files.h"
 #include "common/text.h"
+#include "exchange/after_save_command.h"
 #include "schedule/slot_check.h"
 #include "schedule/slots.h"
 #include "settings/settings_file.h"
@@ -130,7 +131,11 @@ int Check(Console& console) {
             slotsRun = false;
         }
     }
-    return findings.empty() && slotsRun ? kExitOk : kExitFailure;
+    const auto commandProblem = AfterSaveCommandProblem(store);
+    if (commandProblem) {
+        console.out << *commandProblem << "\n";
+    }
+    return findings.empty() && slotsRun && !commandProblem ? kExitOk : kExitFailure;
 }
 
 }  // namespace

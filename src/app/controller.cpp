@@ -7,6 +7,7 @@
 #include "crypto/cert_expiry.h"
 #include "crypto/provider_detection.h"
 #include "crypto/self_test.h"
+#include "exchange/after_save_command.h"
 #include "exchange/dump_date_query.h"
 #include "exchange/exchange_notice.h"
 #include "exchange/request_submission.h"
@@ -513,6 +514,8 @@ void TfrmMain::TimerZaprTimer() {
         case PollOutcome::Kind::ArchiveSaved:
             stopPolling();
             ForwardArchive(m_context, outcome);
+            RunAfterSaveCommand(m_settings, CurrentSlot, outcome.archivePath,
+                                outcome.previousArchive);
             endCycle(outcome);
             break;
         case PollOutcome::Kind::NotReady:

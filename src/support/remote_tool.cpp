@@ -1,5 +1,6 @@
 #include "support/remote_tool.h"
 
+#include "common/command_words.h"
 #include "common/files.h"
 #include "common/text.h"
 #include "settings/settings_keys.h"
@@ -11,51 +12,13 @@ namespace {
 
 constexpr size_t kNoticeWidth = 60;
 
-// Words separated by blanks; double or single quotes keep blanks inside a word, and a
-// backslash takes the next character as it is.
-std::vector<std::string> SplitCommand(std::string_view command) {
-    std::vector<std::string> words;
-    std::string word;
-    bool inWord = false;
-    char quote = 0;
-    for (size_t i = 0; i < command.size(); ++i) {
-        const char c = command[i];
-        if (quote != 0) {
-            if (c == quote) {
-                quote = 0;
-            } else {
-                word += c;
-            }
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-            inWord = true;
-        } else if (c == '\\' && i + 1 < command.size()) {
-            word += command[++i];
-            inWord = true;
-        } else if (c == ' ' || c == '\t') {
-            if (inWord) {
-                words.push_back(std::move(word));
-                word.clear();
-                inWord = false;
-            }
-        } else {
-            word += c;
-            inWord = true;
-        }
-    }
-    if (inWord) {
-        words.push_back(std::move(word));
-    }
-    return words;
-}
-
 }  // namespace
 
 std::optional<std::vector<std::string>> FindRemoteTool(const SettingsStore& settings,
                                                        const std::string& programFolder) {
     const std::string configured(Trim(settings.get(keys::RemoteTool)));
     if (!configured.empty()) {
-        std::vector<std::string> command = SplitCommand(configured);
+        std::vector<std::string> command = SplitCommandWords(configured);
         if (!command.empty()) {
             return command;
         }

@@ -156,6 +156,16 @@ TEST_F(CliConfigTest, CheckPrintsFindingsAndFailsUntilSettingsAreComplete) {
     const Result complete = run({"config", "check"});
     EXPECT_EQ(complete.exitCode, kExitOk);
     EXPECT_EQ(complete.out, "");
+
+    // The command run after each archive must be one that can run.
+    EXPECT_EQ(run({"config", "set", "ONSAVE", "no-such-reload-tool --now"}).exitCode, kExitOk);
+    const Result command = run({"config", "check"});
+    EXPECT_EQ(command.exitCode, kExitFailure);
+    EXPECT_EQ(command.out,
+              "Программа команды ONSAVE не найдена или не является исполняемым файлом: "
+              "no-such-reload-tool\n");
+    EXPECT_EQ(run({"config", "set", "ONSAVE", "sh -c true"}).exitCode, kExitOk);
+    EXPECT_EQ(run({"config", "check"}).exitCode, kExitOk);
 }
 
 TEST_F(CliConfigTest, SlotValuesMustFitTheirSlotOnSetAndOnCheck) {

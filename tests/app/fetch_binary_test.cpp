@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -76,6 +77,48 @@ TEST_F(VardexRun, FetchSavesForwardsAndReportsTheArchive) {
     EXPECT_EQ(smtp.piece(1, "subject"), "Реестр Роскомнадзора");
     EXPECT_EQ(smtp.piece(2, "subject"), "Результат успешно получен и сохранен");
     EXPECT_EQ(ReadFileData(ftpRoot.file(saved[0])), ReadFileData(archive));
+}
+
+// Next to an older archive the fetch logs what changed right after the saved archive, and
+// once the archive has been forwarded and reported, ONSAVE runs with it.
+TEST_F(VardexRun, FetchNextToAnOlderArchiveTellsWhatChangedAndRunsTheCommandAfter) {
+    fs::create_directories(folder);
+    const std::string older = folder + "/R_20200101000000.zip";
+    test::MakeRegistryArchive(older, 450);  // the first 450 of the 500 served
+    const std::string record = dir.file("onsave.txt");
+    const std::string tool = dir.file("onsave.sh");
+    WriteFileData("#!/bin/sh\necho \"$1|$VARDEX_ARCHIVE|$VARDEX_SLOT|$VARDEX_PREVIOUS\" > '" +
+                      record + "'\necho reloaded\n",
+                  tool, true);
+    fs::permissions(tool, fs::perms::owner_all);
+    settings.set(keys::OnSave, tool);
+    settings.set(keys::Alive, "1");
+    startService({"--archive", archive});
+
+    std::string output;
+    EXPECT_EQ(fetch("--poll-interval 1", output), 0) << output;
+    std::string path;
+    for (const std::string& name : files()) {
+        if (folder + "/" + name != older) {
+            path = folder + "/" + name;
+        }
+    }
+    ASSERT_FALSE(path.empty()) << output;
+    const std::vector<std::string> lines = logLines();
+    const auto saved = std::find(lines.begin(), lines.end(),
+                                 "Реестр получен и сохранен в файле " + path +
+                                     ". Со времени последней загрузки реестр НЕ изменился.");
+    ASSERT_NE(saved, lines.end()) << output;
+    ASSERT_LT(saved + 4, lines.end()) << output;
+    EXPECT_EQ(*(saved + 1), "Изменения реестра: добавлено 50, удалено 0, изменено 0");
+    EXPECT_EQ(*(saved + 2), "На email noc@operator.ru отправлено сообщение об успешном результате");
+    EXPECT_EQ(*(saved + 3), "Запущена команда ONSAVE: " + tool);
+    EXPECT_EQ(*(saved + 4), "ONSAVE: reloaded");
+    EXPECT_TRUE(logged("Команда ONSAVE завершена успешно"));
+    EXPECT_EQ(ReadFileData(record), path + "|" + path + "|1|" + older + "\n");
+    ASSERT_EQ(mailCount(), 1);
+    EXPECT_TRUE(smtp.piece(1, "body").ends_with(
+        "\r\nИзменения реестра: добавлено 50, удалено 0, изменено 0"));
 }
 
 TEST_F(VardexRun, FetchWithoutAnArchiveSaysSoAndFails) {

@@ -1,0 +1,114 @@
+#include "exchange/after_save_command.h"
+
+#include "common/files.h"
+#include "exchange_fixture.h"
+#include "settings/settings_keys.h"
+
+#include <sys/stat.h>
+
+namespace vardex {
+namespace {
+
+using test::ExchangeTest;
+
+class AfterSaveCommand : public ExchangeTest {
+protected:
+    // An executable shell script in the test's folder.
+    std::string script(const std::string& name, const std::string& body) {
+        const std::string path = dir.file(name);
+        WriteFileData("#!/bin/sh\n" + body, path, true);
+        ::chmod(path.c_str(), 0755);
+        return path;
+    }
+};
+
+// The command gets the archive as its last argument and the three variables; its quoted
+// words stay whole; its output goes to the log line by line; nothing is mailed.
+TEST_F(AfterSaveCommand, RunsWithTheArchiveAndLogsWhatItSays) {
+    const std::string record = dir.file("record.txt");
+    const std::string tool =
+        script("record.sh",
+               "for a in \"$@\"; do echo \"arg:$a\"; done > '" + record +
+                   "'\n"
+                   "echo \"archive:$VARDEX_ARCHIVE slot:$VARDEX_SLOT previous:$VARDEX_PREVIOUS\""
+                   " >> '" +
+                   record +
+                   "'\n"
+                   "echo first line; echo second line >&2\n");
+    settings.set(keys::OnSave, tool + " --out 'two words' pass\\ word");
+    EXPECT_EQ(AfterSaveCommandProblem(settings), std::nullopt);
+
+    RunAfterSaveCommand(settings, 2, "/srv/r/R_2.zip", "/srv/r/R_1.zip");
+    EXPECT_EQ(ReadFileData(record),
+              "arg:--out\narg:two words\narg:pass word\narg:/srv/r/R_2.zip\n"
+              "archive:/srv/r/R_2.zip slot:2 previous:/srv/r/R_1.zip\n");
+    const std::vector<std::string> expected = {"Запущена команда ONSAVE: " + tool,
+                                               "ONSAVE: first line", "ONSAVE: second line",
+                                               "Команда ONSAVE завершена успешно"};
+    EXPECT_EQ(logLines(), expected);
+    EXPECT_EQ(mailCount(), 0);
+
+    // Without a previous archive the variable is there, and empty.
+    RunAfterSaveCommand(settings, 1, "/srv/r/R_1.zip", "");
+    EXPECT_NE(ReadFileData(record).find("previous:\n"), std::string::npos);
+}
+
+// A failure of any kind is logged and mailed to EMAIL, unless error mails are off; the
+// time limit ends a command that hangs.
+TEST_F(AfterSaveCommand, AFailureOrAHangIsLoggedAndMailed) {
+    const struct {
+        std::string command;
+        std::string timeout;
+        std::string line;
+    } cases[] = {
+        {script("fails.sh", "echo cannot reload; exit 4\n"), "",
+         "Команда ONSAVE завершилась с кодом 4"},
+        {script("hangs.sh", "sleep 60\n"), "1", "Команда ONSAVE не завершилась за 1 с и прервана"},
+        {dir.file("missing.sh"), "", "Команда ONSAVE не запущена: No such file or directory"},
+    };
+    int mails = 0;
+    for (const auto& c : cases) {
+        settings.set(keys::OnSave, c.command);
+        settings.set(keys::OnSaveTimeout, c.timeout);
+        RunAfterSaveCommand(settings, 1, "/srv/r/R_2.zip", "");
+        EXPECT_TRUE(logged(c.line)) << c.line;
+        ASSERT_EQ(mailCount(), ++mails) << c.line;
+        EXPECT_EQ(smtp.piece(mails, "subject"), "Ошибка команды после сохранения реестра");
+        const std::string body = smtp.piece(mails, "body");
+        EXPECT_TRUE(body.starts_with(c.line + " ")) << body;
+        EXPECT_TRUE(body.ends_with(". Реестр: /srv/r/R_2.zip")) << body;
+    }
+    EXPECT_TRUE(logged("ONSAVE: cannot reload"));
+
+    settings.set(keys::MailErr, "0");
+    settings.set(keys::OnSave, cases[0].command);
+    RunAfterSaveCommand(settings, 1, "/srv/r/R_2.zip", "");
+    EXPECT_EQ(mailCount(), mails);
+}
+
+TEST_F(AfterSaveCommand, TheCheckFindsAProgramThatCannotRunAndABadLimit) {
+    const std::string notExecutable = dir.file("plain.txt");
+    WriteFileData("text", notExecutable, true);
+    const struct {
+        std::string command;
+        std::string timeout;
+        bool fine;
+    } cases[] = {
+        {"", "", true},
+        {"sh -c true", "", true},
+        {script("ok.sh", "true\n"), "86400", true},
+        {notExecutable, "", false},
+        {dir.path(), "", false},
+        {"no-such-program-anywhere --flag", "", false},
+        {"sh", "0", false},
+        {"sh", "abc", false},
+    };
+    for (const auto& c : cases) {
+        settings.set(keys::OnSave, c.command);
+        settings.set(keys::OnSaveTimeout, c.timeout);
+        EXPECT_EQ(!AfterSaveCommandProblem(settings), c.fine) << c.command << " " << c.timeout;
+    }
+}
+
+}  // namespace
+}  // namespace vardex
