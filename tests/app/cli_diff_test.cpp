@@ -1,28 +1,16 @@
 #include "app/cli.h"
+#include "cli_run.h"
 #include "common/files.h"
 #include "registry/dump_fixture.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 namespace vardex {
 namespace {
 
-struct Result {
-    int exitCode;
-    std::string out;
-    std::string err;
-};
-
-Result RunDiff(const CommandArgs& args) {
-    std::istringstream in;
-    std::ostringstream out;
-    std::ostringstream err;
-    const int code = RunCommandLine(args, in, out, err);
-    return {code, out.str(), err.str()};
-}
+using test::CliResult;
+using test::RunCli;
 
 std::string Dump(const std::string& body) {
     return test::DumpXml("formatVersion=\"2.4\"", body);
@@ -37,18 +25,18 @@ TEST(CliDiff, PrintsTheThreeCountsAndWritesTheTableWhereAsked) {
                                   "<content id=\"4\" hash=\"E\"/>"));
     const std::string counts = "Добавлено: 2\nУдалено: 1\nИзменено: 1\n";
 
-    const Result plain = RunDiff({"diff", older, newer});
+    const CliResult plain = RunCli({"diff", older, newer});
     EXPECT_EQ(plain.exitCode, kExitOk) << plain.err;
     EXPECT_EQ(plain.out, counts);
 
     const std::string csv = dir.file("changes.csv");
-    const Result table = RunDiff({"diff", older, newer, "--csv", csv});
+    const CliResult table = RunCli({"diff", older, newer, "--csv", csv});
     EXPECT_EQ(table.exitCode, kExitOk) << table.err;
     EXPECT_EQ(table.out, counts);
     EXPECT_NE(ReadFileData(csv).find("удалено;1;"), std::string::npos);
 
     // On standard output the table stays unmixed: the counts go to the error stream.
-    const Result piped = RunDiff({"diff", older, newer, "--csv", "-"});
+    const CliResult piped = RunCli({"diff", older, newer, "--csv", "-"});
     EXPECT_EQ(piped.exitCode, kExitOk) << piped.err;
     EXPECT_EQ(piped.err, counts);
 }
@@ -56,7 +44,7 @@ TEST(CliDiff, PrintsTheThreeCountsAndWritesTheTableWhereAsked) {
 TEST(CliDiff, FailsWithTheReasonOrTheUsage) {
     test::TempDir dir;
     const std::string good = test::WriteDumpArchive(dir.file("good.zip"), Dump(""));
-    const Result missing = RunDiff({"diff", good, dir.file("missing.zip")});
+    const CliResult missing = RunCli({"diff", good, dir.file("missing.zip")});
     EXPECT_EQ(missing.exitCode, kExitFailure);
     EXPECT_EQ(missing.out, "");
     EXPECT_NE(missing.err.find("Ошибка: Файл \"" + dir.file("missing.zip") + "\" не найден"),
@@ -69,7 +57,7 @@ TEST(CliDiff, FailsWithTheReasonOrTheUsage) {
                                  {"diff", good, good, "--csv"},
                                  {"diff", good, good, "--xlsx", "x"}};
     for (const CommandArgs& args : wrong) {
-        const Result usage = RunDiff(args);
+        const CliResult usage = RunCli(args);
         EXPECT_EQ(usage.exitCode, kExitUsage) << args.size();
         EXPECT_NE(usage.err.find("Использование: vardex diff"), std::string::npos) << usage.err;
     }

@@ -1,4 +1,5 @@
 #include "app/cli.h"
+#include "cli_run.h"
 #include "common/files.h"
 #include "gost_fixture.h"
 #include "registry/dump_fixture.h"
@@ -13,38 +14,26 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <sstream>
 
 namespace vardex {
 namespace {
 
-struct Result {
-    int exitCode;
-    std::string out;
-    std::string err;
-};
-
-Result RunShowDump(const CommandArgs& args) {
-    std::istringstream in;
-    std::ostringstream out;
-    std::ostringstream err;
-    const int code = RunCommandLine(args, in, out, err);
-    return {code, out.str(), err.str()};
-}
+using test::CliResult;
+using test::RunCli;
 
 TEST(CliShowDump, PrintsTheSummaryOrWritesTheTables) {
     test::TempDir dir;
     const std::string archive = dir.file("R_20261212100000.zip");
     test::MakeRegistryArchive(archive, 120);
 
-    const Result summary = RunShowDump({"show-dump", archive});
+    const CliResult summary = RunCli({"show-dump", archive});
     EXPECT_EQ(summary.exitCode, kExitOk) << summary.err;
     EXPECT_EQ(summary.out,
               "Формат: 2.4\nВремя обновления: 2026-12-12T10:00:00+03:00\nЗаписей: 120\n");
 
     const std::string xlsx = dir.file("r.xlsx");
     const std::string csv = dir.file("r.csv");
-    const Result written = RunShowDump({"show-dump", archive, "--csv", csv, "--xlsx", xlsx});
+    const CliResult written = RunCli({"show-dump", archive, "--csv", csv, "--xlsx", xlsx});
     EXPECT_EQ(written.exitCode, kExitOk) << written.err;
     EXPECT_EQ(written.out,
               "Таблица записана: " + xlsx + "\nТаблица записана: " + csv + "\nЗаписей: 120\n");
@@ -62,7 +51,7 @@ TEST(CliShowDump, SaysHowManyValuesACellCouldNotHold) {
                           std::string(40000, 'd') + "</domain></content>\n<content id=\"2\"/>\n"));
     const std::string xlsx = dir.file("r.xlsx");
     const std::string csv = dir.file("r.csv");
-    const Result written = RunShowDump({"show-dump", archive, "--xlsx", xlsx, "--csv", csv});
+    const CliResult written = RunCli({"show-dump", archive, "--xlsx", xlsx, "--csv", csv});
     EXPECT_EQ(written.exitCode, kExitOk) << written.err;
     EXPECT_EQ(written.out, "Таблица записана: " + xlsx + "\nТаблица записана: " + csv +
                                "\nЗаписей: 2\nОбрезано значений, не вместившихся в ячейку, в " +
@@ -72,10 +61,10 @@ TEST(CliShowDump, SaysHowManyValuesACellCouldNotHold) {
 TEST(CliShowDump, FailsWithOneLineOrShowsTheUsage) {
     test::TempDir dir;
     const std::string missing = dir.file("R_1.zip");
-    const Result failed = RunShowDump({"show-dump", missing, "--csv", dir.file("r.csv")});
+    const CliResult failed = RunCli({"show-dump", missing, "--csv", dir.file("r.csv")});
     EXPECT_EQ(failed.exitCode, kExitFailure);
     EXPECT_EQ(failed.err, "Ошибка: Файл \"" + missing + "\" не найден\n");
-    EXPECT_EQ(RunShowDump({"show-dump", dir.write("a.zip", "text")}).exitCode, kExitFailure);
+    EXPECT_EQ(RunCli({"show-dump", dir.write("a.zip", "text")}).exitCode, kExitFailure);
     EXPECT_TRUE(test::NamesInFolder(dir.path()) == std::vector<std::string>{"a.zip"});
 
     for (const CommandArgs& args : std::vector<CommandArgs>{
@@ -85,7 +74,7 @@ TEST(CliShowDump, FailsWithOneLineOrShowsTheUsage) {
              {"show-dump", "a.zip", "b.zip"},
              {"show-dump", "a.zip", "--pdf", "x.pdf"},
          }) {
-        const Result usage = RunShowDump(args);
+        const CliResult usage = RunCli(args);
         EXPECT_EQ(usage.exitCode, kExitUsage) << args.size();
         EXPECT_NE(usage.err.find("vardex show-dump АРХИВ"), std::string::npos) << usage.err;
     }
@@ -95,7 +84,7 @@ TEST(CliShowDump, AnEmptyRegistryShorterThanItsReadAheadIsAnEmptyTable) {
     test::TempDir dir;
     const std::string archive = dir.file("R_20261212100000.zip");
     test::MakeRegistryArchive(archive, 0);
-    const Result written = RunShowDump({"show-dump", archive, "--csv", dir.file("r.csv")});
+    const CliResult written = RunCli({"show-dump", archive, "--csv", dir.file("r.csv")});
     EXPECT_EQ(written.exitCode, kExitOk) << written.err;
     const std::string table = ReadFileData(dir.file("r.csv"));
     EXPECT_EQ(table.rfind("\xEF\xBB\xBFID;", 0), 0u) << table;
@@ -125,7 +114,7 @@ TEST(CliShowDump, WritesThroughALinkToItsTargetAndKeepsTheLink) {
         std::filesystem::remove(dir.file("latest.csv"));
         std::filesystem::create_symlink("tables/r.csv", dir.file("latest.csv"));
 
-        const Result written = RunShowDump({"show-dump", archive, "--csv", dir.file("latest.csv")});
+        const CliResult written = RunCli({"show-dump", archive, "--csv", dir.file("latest.csv")});
         EXPECT_EQ(written.exitCode, kExitOk) << link.name << ": " << written.err;
         EXPECT_TRUE(IsSymbolicLink(dir.file("latest.csv"))) << link.name;
         EXPECT_EQ(ReadFileData(target).rfind("\xEF\xBB\xBFID;", 0), 0u) << link.name;
@@ -145,7 +134,7 @@ TEST(CliShowDump, WritesIntoAFifoInsteadOfReplacingIt) {
     const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(reader, 0);
 
-    const Result written = RunShowDump({"show-dump", archive, "--csv", fifo});
+    const CliResult written = RunCli({"show-dump", archive, "--csv", fifo});
     EXPECT_EQ(written.exitCode, kExitOk) << written.err;
     std::string table(65536, '\0');
     const ssize_t n = ::read(reader, table.data(), table.size());
@@ -169,7 +158,7 @@ TEST(CliShowDump, RefusesOneFileForBothTables) {
         {dir.file("link.csv"), dir.file("old.csv")},
     };
     for (const auto& [xlsx, csv] : sameFile) {
-        const Result refused = RunShowDump({"show-dump", archive, "--xlsx", xlsx, "--csv", csv});
+        const CliResult refused = RunCli({"show-dump", archive, "--xlsx", xlsx, "--csv", csv});
         EXPECT_EQ(refused.exitCode, kExitUsage) << xlsx << " " << csv;
         EXPECT_EQ(refused.err,
                   "Ошибка: таблицы XLSX и CSV нельзя записать в один файл: " + csv + "\n");
