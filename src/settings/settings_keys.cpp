@@ -46,6 +46,11 @@ constexpr std::array kKeys{
             "command run after each saved archive, with the archive's path as last argument"},
     KeyInfo{OnSaveTimeout, K::Number, "600",
             "seconds the ONSAVE command may run before it is ended, 1..86400"},
+    KeyInfo{StaleHours, K::Number, "24",
+            "hours without a new archive before the registry is reported stale, 0..8760, "
+            "0 = no alarm"},
+    KeyInfo{MetricsFile, K::Text, "no metrics file",
+            "Prometheus text file of the cycles' figures, written at start and after each cycle"},
     KeyInfo{UpdateCheck, K::Flag, "off", "check for program updates"},
     KeyInfo{CertCheck, K::Flag, "off", "warn before the certificate expires"},
     KeyInfo{CertTime, K::Number, "", "days before expiry to warn, 0..120"},

@@ -1,0 +1,81 @@
+#include "monitor/registry_freshness.h"
+
+#include "common/date_time.h"
+#include "common/text.h"
+#include "schedule/archive_retention.h"
+#include "settings/settings_keys.h"
+#include "settings/slots.h"
+
+#include <sys/stat.h>
+
+#include <chrono>
+
+namespace vardex {
+namespace {
+
+constexpr int kDefaultStaleHours = 24;
+constexpr int kMostStaleHours = 8760;  // a year
+
+std::optional<NewestArchive> NewestIn(int slot, const std::string& folder) {
+    const std::string name = FindNewestArchive(folder);
+    if (name.empty()) {
+        return std::nullopt;
+    }
+    const std::string path =
+        (folder.empty() || folder.back() != '/' ? folder + "/" : folder) + name;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) {
+        return std::nullopt;  // gone since the folder was read
+    }
+    using namespace std::chrono;
+    const auto instant =
+        system_clock::time_point{seconds{st.st_mtim.tv_sec} + nanoseconds{st.st_mtim.tv_nsec}};
+    return NewestArchive{slot, path, ToLocal(time_point_cast<system_clock::duration>(instant)),
+                         std::uint64_t(st.st_size)};
+}
+
+}  // namespace
+
+int StaleHours(const SettingsStore& settings) {
+    const auto hours = ParseInteger(Trim(settings.get(keys::StaleHours)), 0, kMostStaleHours);
+    return hours ? int(*hours) : kDefaultStaleHours;
+}
+
+std::vector<int> UsedSlots(const SettingsStore& settings) {
+    std::vector<int> slots;
+    for (int slot = 1; slot <= keys::kSlotCount; ++slot) {
+        if (IsSlotUsed(settings, slot)) {
+            slots.push_back(slot);
+        }
+    }
+    return slots;
+}
+
+std::optional<NewestArchive> FindNewestSlotArchive(const SettingsStore& settings,
+                                                   const std::vector<int>& slots) {
+    std::optional<NewestArchive> newest;
+    for (const int slot : slots) {
+        auto found = NewestIn(slot, settings.get(keys::Slot(keys::ReestrDir, slot)));
+        if (found && (!newest || found->written > newest->written)) {
+            newest = std::move(found);
+        }
+    }
+    return newest;
+}
+
+Freshness EvaluateFreshness(const std::optional<NewestArchive>& newest, int staleHours,
+                            LocalTime now, std::optional<LocalTime> runningSince) {
+    Freshness freshness{newest, staleHours, false, runningSince};
+    if (staleHours <= 0) {
+        return freshness;
+    }
+    const auto limit = std::chrono::hours(staleHours);
+    if (newest) {
+        freshness.stale = now - newest->written > limit;
+    } else if (runningSince) {
+        freshness.stale = now - *runningSince > limit;
+    }
+    return freshness;
+}
+
+}  // namespace vardex

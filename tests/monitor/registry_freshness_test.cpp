@@ -1,0 +1,90 @@
+#include "monitor/registry_freshness.h"
+
+#include "common/date_time.h"
+#include "settings/settings_keys.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace vardex {
+namespace {
+
+using namespace std::chrono;
+
+class RegistryFreshness : public ::testing::Test {
+protected:
+    void useSlot(int slot, const std::string& folder) {
+        settings.set(keys::Slot(keys::Periodicity, slot), "0");
+        settings.set(keys::Slot(keys::PeriodTime, slot), "60");
+        settings.set(keys::Slot(keys::ReestrDir, slot), dir.file(folder));
+    }
+    std::string archive(const std::string& name, LocalTime written) {
+        std::filesystem::create_directories(std::filesystem::path(dir.file(name)).parent_path());
+        const std::string path = dir.write(name, "PK-bytes");
+        test::SetLastWriteTime(path, written);
+        return path;
+    }
+
+    test::TempDir dir;
+    test::ScopedTimeZone zone{"MSK-3"};
+    SettingsStore settings;
+    const LocalTime now = MakeLocal(2027, 1, 15, 12, 0);
+};
+
+TEST_F(RegistryFreshness, TheNewestArchiveOfTheUsedSlotsCounts) {
+    useSlot(1, "a");
+    useSlot(3, "c");
+    settings.set(keys::Slot(keys::ReestrDir, 2), dir.file("b"));  // not used: never looked at
+    archive("a/R_1.zip", now - hours(30));
+    const std::string newest = archive("c/r_2.ZIP", now - hours(2));
+    archive("c/R_older.zip", now - hours(5));
+    archive("c/notes.zip", now - hours(1));  // not an archive name
+    archive("b/R_3.zip", now - minutes(1));
+
+    const auto found = FindNewestSlotArchive(settings, UsedSlots(settings));
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->slot, 3);
+    EXPECT_EQ(found->path, newest);
+    EXPECT_EQ(found->written, now - hours(2));
+    EXPECT_EQ(found->size, 8u);
+    // A fetch of one slot looks at that slot's folder, whether the schedule uses it or not.
+    EXPECT_EQ(FindNewestSlotArchive(settings, {2, 3}).value().slot, 2);
+}
+
+TEST_F(RegistryFreshness, StaleOnlyBeyondTheHoursAndWithoutAnArchiveOnlyWhileRunning) {
+    const NewestArchive archive{1, "/r/R_1.zip", now - hours(24), 1};
+    const NewestArchive older{1, "/r/R_1.zip", now - hours(24) - seconds(1), 1};
+    struct Case {
+        const char* name;
+        std::optional<NewestArchive> newest;
+        int hours;
+        std::optional<LocalTime> since;
+        bool stale;
+    };
+    const Case cases[] = {
+        {"exactly the limit", archive, 24, std::nullopt, false},
+        {"a second beyond", older, 24, std::nullopt, true},
+        {"turned off", older, 0, std::nullopt, false},
+        {"none, from outside", std::nullopt, 24, std::nullopt, false},
+        {"none, running a day", std::nullopt, 24, now - hours(24), false},
+        {"none, running longer", std::nullopt, 24, now - hours(25), true},
+        {"old archive, just started", older, 24, now - minutes(1), true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(EvaluateFreshness(c.newest, c.hours, now, c.since).stale, c.stale) << c.name;
+    }
+}
+
+TEST_F(RegistryFreshness, STALEHOURSDefaultsTo24WhenUnreadable) {
+    const std::pair<const char*, int> cases[] = {
+        {"", 24}, {"0", 0}, {" 6 ", 6}, {"8760", 8760}, {"8761", 24}, {"-1", 24}, {"abc", 24}};
+    for (const auto& [text, hours] : cases) {
+        settings.set(keys::StaleHours, text);
+        EXPECT_EQ(StaleHours(settings), hours) << text;
+    }
+}
+
+}  // namespace
+}  // namespace vardex
