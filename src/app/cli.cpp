@@ -31,7 +31,7 @@ struct Command {
 int RunStatus(const CommandArgs& args, Console& console);
 
 constexpr Command kCommands[] = {
-    {"status", RunStatus, "status"},
+    {"status", RunStatus, "status [--check | --json]"},
     {"config", RunConfigCommand,
      "config get KEY | config set KEY VALUE|- | config unset KEY | config check"},
     {"next-run", RunNextRunCommand, "next-run"},
@@ -58,8 +58,14 @@ void PrintUsage(std::ostream& out) {
 // What an administrator wants to see first on a server: the settings findings, the next
 // runs and what the running program does now.
 int RunStatus(const CommandArgs& args, Console& console) {
+    if (args.size() == 1 && args[0] == "--check") {
+        return RunStatusCheck(console);
+    }
+    if (args.size() == 1 && args[0] == "--json") {
+        return RunStatusJson(console);
+    }
     if (!args.empty()) {
-        console.err << "Использование: vardex status\n";
+        console.err << "Использование: vardex status [--check | --json]\n";
         return kExitUsage;
     }
     console.out << "vardex " << VARDEX_VERSION << "\n";

@@ -273,6 +273,10 @@ void TfrmMain::actStart() {
         next = periodicityOf(slot) == int(Periodicity::Periodic) ? now : computeNextRun(slot, now);
     }
     ReadOperatorIdentity(m_settings, IsAppMode ? RunMode::Application : RunMode::Service, identity);
+    const CertInfoRecord& cert = identity.signingCertInfo;
+    m_watch.started(m_settings, runningSlots(),
+                    cert.notAfter != 0 ? std::optional(cert.notAfter) : std::nullopt,
+                    cert.keyNotAfter != 0 ? std::optional(cert.keyNotAfter) : std::nullopt);
 
     std::chrono::milliseconds pollInterval{0};
     if (m_options.pollInterval) {
@@ -409,6 +413,7 @@ void TfrmMain::TimerTimer() {
         runRetention();
     }
 
+    watchFreshness();
     const LocalTime now = Now();
     followClockSteps(now);
     int slot = 0;
@@ -438,7 +443,7 @@ void TfrmMain::TimerTimer() {
             WriteWorkLog(kRegistryUnchangedText);
             m_timer->setEnabled(true);
             ArmTime = Now();
-            endCycle(PollOutcome{});
+            endCycle(PollOutcome{}, CycleResult::Unchanged, 0);
             return;
         }
     }
@@ -452,6 +457,9 @@ void TfrmMain::TimerZaprCodeTimer() {
         return;
     }
     const std::string code = SubmitRequest(m_context, SubmitAttempt);
+    if (code.empty()) {
+        m_watch.submissionRefused(m_settings, runningSlots());
+    }
     if (SubmitAttempt < kLastSubmitAttempt && code.empty()) {
         ++SubmitAttempt;
         WaitSeconds = int(std::chrono::duration_cast<std::chrono::seconds>(submitPause()).count());
@@ -463,7 +471,7 @@ void TfrmMain::TimerZaprCodeTimer() {
     if (code.empty()) {
         m_timer->setEnabled(true);
         ArmTime = Now();
-        endCycle(PollOutcome{});
+        endCycle(PollOutcome{}, CycleResult::GivenUp, 0);
         return;
     }
     const bool datesChecked = m_settings.get(keys::ReqData) == "1";
@@ -507,6 +515,8 @@ void TfrmMain::reportCodeNotSaved(const std::string& code, const std::exception&
 }
 
 void TfrmMain::TimerZaprTimer() {
+    // Polling may go on for hours (COUNTP 0) while the scheduler's tick waits.
+    watchFreshness();
     const PollOutcome outcome = PollForResult(m_context, PollRequest{CurrentSlot, m_dumpDateKnown});
     const int countP = WholeNumberOr0(m_settings.get(keys::CountP));
     const bool lastPoll = countP != 0 && countP <= PollCount;
@@ -516,7 +526,7 @@ void TfrmMain::TimerZaprTimer() {
             ForwardArchive(m_context, outcome);
             RunAfterSaveCommand(m_settings, CurrentSlot, outcome.archivePath,
                                 outcome.previousArchive);
-            endCycle(outcome);
+            endCycle(outcome, CycleResult::Saved, PollCount);
             break;
         case PollOutcome::Kind::NotReady:
             if (!lastPoll && !outcome.refusedForGood) {
@@ -526,7 +536,7 @@ void TfrmMain::TimerZaprTimer() {
             ReportArchiveNotReceived(m_context, outcome.comment);
             stopPolling();
             giveUp();
-            endCycle(outcome);
+            endCycle(outcome, CycleResult::GivenUp, PollCount);
             break;
         case PollOutcome::Kind::Failed:
             ArmTime = Now();
@@ -536,7 +546,7 @@ void TfrmMain::TimerZaprTimer() {
             ReportPollFailure(m_context, outcome.message);
             stopPolling();
             giveUp();
-            endCycle(outcome);
+            endCycle(outcome, CycleResult::GivenUp, PollCount);
             break;
     }
     ++PollCount;
@@ -568,7 +578,32 @@ void TfrmMain::giveUp() {
     }
 }
 
-void TfrmMain::endCycle(const PollOutcome& outcome) {
+std::vector<int> TfrmMain::runningSlots() const {
+    std::vector<int> slots;
+    for (int slot = 1; slot <= keys::kSlotCount; ++slot) {
+        if (slotRuns(slot)) {
+            slots.push_back(slot);
+        }
+    }
+    return slots;
+}
+
+void TfrmMain::watchFreshness() {
+    const auto notice = m_watch.checkFreshness(m_settings, runningSlots(), Now());
+    if (!notice) {
+        return;
+    }
+    WriteWorkLog(notice->text);
+    if (ErrorMailsWanted(m_settings)) {
+        SendReport(m_settings, notice->subject, notice->text, notice->what, " по причине: ");
+    }
+}
+
+void TfrmMain::endCycle(const PollOutcome& outcome, CycleResult result, int polls) {
+    m_watch.cycleEnded(m_settings, runningSlots(), CurrentSlot, result, polls,
+                       result == CycleResult::Saved ? outcome.archivePath : std::string());
+    // An archive ends the alarm at once, not at the next tick.
+    watchFreshness();
     RefreshStatus();
     if (onCycleEnd) {
         onCycleEnd(outcome);
@@ -606,6 +641,7 @@ ControllerSnapshot TfrmMain::Snapshot() const {
     snapshot.submitAttempt = SubmitAttempt;
     snapshot.pollCount = PollCount;
     snapshot.waitSeconds = WaitSeconds;
+    snapshot.alarm = m_watch.alarmText();
     return snapshot;
 }
 
@@ -614,6 +650,10 @@ std::string TfrmMain::StatusText() const {
 }
 
 std::string TfrmMain::ServiceStatusText() const {
+    return WithAlarm(serviceStateText(), m_watch.alarmText());
+}
+
+std::string TfrmMain::serviceStateText() const {
     if (m_actions.resume) {
         return "приостановлено";
     }

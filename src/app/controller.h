@@ -9,6 +9,7 @@
 #include "exchange/exchange_context.h"
 #include "exchange/result_poll.h"
 #include "exchange/service_http_client.h"
+#include "monitor/cycle_watch.h"
 #include "settings/settings_store.h"
 
 #include <array>
@@ -18,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vardex {
 
@@ -153,7 +155,13 @@ private:
     // returns whether it did.
     bool resumePendingCode();
     void stopPolling();
-    void endCycle(const PollOutcome& outcome);
+    // The slots this run serves, for the monitoring figures.
+    std::vector<int> runningSlots() const;
+    // Logs and mails what the stale-registry alarm has to tell now.
+    void watchFreshness();
+    void endCycle(const PollOutcome& outcome, CycleResult result, int polls);
+    // ServiceStatusText without the alarm.
+    std::string serviceStateText() const;
     void giveUp();
     void logAction(const char* applicationText, const char* serviceText);
     std::chrono::milliseconds submitPause() const;
@@ -179,6 +187,7 @@ private:
     std::unique_ptr<ControllerTimer> m_timer4;  // daily memo check
     bool m_memoCheckOn = false;
     bool m_updateCheckOn = false;
+    CycleWatch m_watch;
 };
 
 }  // namespace vardex

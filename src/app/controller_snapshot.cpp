@@ -22,9 +22,7 @@ std::string SpanText(std::chrono::milliseconds span, bool withDays) {
     return withDays ? std::to_string(days) + " " + text : text;
 }
 
-}  // namespace
-
-std::string StatusLineText(const ControllerSnapshot& snapshot, LocalTime now) {
+std::string WaitText(const ControllerSnapshot& snapshot, LocalTime now) {
     using std::chrono::duration_cast;
     using std::chrono::milliseconds;
     if (snapshot.scheduling) {
@@ -51,6 +49,16 @@ std::string StatusLineText(const ControllerSnapshot& snapshot, LocalTime now) {
                    : "Ожидание запуска программы " + std::to_string(snapshot.waitSeconds) + " сек.";
     }
     return "Ожидание отправки запроса " + std::to_string(snapshot.waitSeconds) + " сек.";
+}
+
+}  // namespace
+
+std::string StatusLineText(const ControllerSnapshot& snapshot, LocalTime now) {
+    return WithAlarm(WaitText(snapshot, now), snapshot.alarm);
+}
+
+std::string WithAlarm(std::string text, const std::string& alarm) {
+    return alarm.empty() ? text : text + " — " + alarm;
 }
 
 }  // namespace vardex

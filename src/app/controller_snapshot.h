@@ -31,6 +31,8 @@ struct ControllerSnapshot {
     int submitAttempt = 0;
     int pollCount = 0;
     int waitSeconds = 0;
+    // The stale-registry alarm's short text while it is raised, else empty.
+    std::string alarm;
     // A handler of the controller runs now (an exchange may take minutes); the timers'
     // states above are those from before it began.
     bool busy = false;
@@ -41,7 +43,10 @@ struct ControllerSnapshot {
 };
 
 // The status line: the time left to the next request of every used slot, to the next
-// poll, or the visible wait.
+// poll, or the visible wait; then the alarm, when one is raised.
 std::string StatusLineText(const ControllerSnapshot& snapshot, LocalTime now);
+
+// The state text followed by " — " and the alarm, or the state text alone without one.
+std::string WithAlarm(std::string text, const std::string& alarm);
 
 }  // namespace vardex

@@ -87,7 +87,7 @@ std::string FormatCycleRecord(const CycleRecord& record) {
     AddLine(text, "refused_submissions", std::to_string(record.refusedSubmissions));
     AddOptional(text, "cert_not_after", record.certNotAfter);
     AddOptional(text, "key_not_after", record.keyNotAfter);
-    for (int n = 1; n <= int(record.slots.size()); ++n) {
+    for (int n = 1; n <= int(record.cycles.size()); ++n) {
         const SlotCycles& slot = record.slot(n);
         AddOptional(text, SlotKey(n, "last_archive_time"), slot.lastArchiveTime);
         if (!slot.lastArchivePath.empty()) {

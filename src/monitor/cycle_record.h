@@ -32,14 +32,14 @@ struct SlotCycles {
 // The facts no other file holds, kept across restarts in "vardex.cycles" beside
 // vardex.status.
 struct CycleRecord {
-    std::array<SlotCycles, 3> slots;
+    std::array<SlotCycles, 3> cycles;
     std::uint64_t refusedSubmissions = 0;  // submissions that obtained no request code
     // The signing certificate's end of validity and its private key's, when known.
     std::optional<std::int64_t> certNotAfter;
     std::optional<std::int64_t> keyNotAfter;
 
-    SlotCycles& slot(int number) { return slots.at(size_t(number - 1)); }
-    const SlotCycles& slot(int number) const { return slots.at(size_t(number - 1)); }
+    SlotCycles& slot(int number) { return cycles.at(size_t(number - 1)); }
+    const SlotCycles& slot(int number) const { return cycles.at(size_t(number - 1)); }
 };
 
 // "saved", "unchanged", "given_up"; empty for None.

@@ -28,10 +28,10 @@ class MetricsDocument {
 public:
     // Writes the family's HELP and TYPE lines, then one sample per slot that has a value.
     void perSlot(const std::string& name, const std::string& type, const std::string& help,
-                 const std::vector<int>& slots,
+                 const std::vector<int>& slotNumbers,
                  const std::function<std::optional<std::string>(int slot)>& valueOf) {
         header(name, type, help);
-        for (const int slot : slots) {
+        for (const int slot : slotNumbers) {
             if (const auto value = valueOf(slot)) {
                 m_text += name + "{slot=\"" + std::to_string(slot) + "\"} " + *value + "\n";
             }
@@ -63,28 +63,29 @@ std::optional<std::string> Text(const std::optional<Number>& number) {
 
 }  // namespace
 
-std::string MetricsText(const CycleRecord& record, const std::vector<int>& slots,
+std::string MetricsText(const CycleRecord& record, const std::vector<int>& slotNumbers,
                         const std::string& version) {
     MetricsDocument doc;
     doc.single("vardex_build_info", "gauge", "The running program's version.", "1",
                "{version=\"" + LabelValue(version) + "\"}");
     doc.perSlot("vardex_last_archive_timestamp_seconds", "gauge",
-                "When the slot's last registry archive was saved, seconds since 1970.", slots,
+                "When the slot's last registry archive was saved, seconds since 1970.", slotNumbers,
                 [&](int slot) { return Text(record.slot(slot).lastArchiveTime); });
     doc.perSlot("vardex_last_attempt_timestamp_seconds", "gauge",
-                "When the slot's last request cycle ended, seconds since 1970.", slots,
+                "When the slot's last request cycle ended, seconds since 1970.", slotNumbers,
                 [&](int slot) { return Text(record.slot(slot).lastAttemptTime); });
     doc.perSlot("vardex_last_archive_size_bytes", "gauge",
-                "Size of the slot's last registry archive.", slots,
+                "Size of the slot's last registry archive.", slotNumbers,
                 [&](int slot) { return Text(record.slot(slot).lastArchiveSize); });
     doc.perSlot("vardex_last_archive_entries", "gauge",
-                "Entries of the registry in the slot's last archive.", slots,
+                "Entries of the registry in the slot's last archive.", slotNumbers,
                 [&](int slot) { return Text(record.slot(slot).lastArchiveEntries); });
     doc.perSlot("vardex_given_up_cycles", "gauge",
-                "Consecutive request cycles of the slot that ended without an archive.", slots,
+                "Consecutive request cycles of the slot that ended without an archive.",
+                slotNumbers,
                 [&](int slot) { return std::to_string(record.slot(slot).givenUpCycles); });
     doc.perSlot("vardex_last_cycle_polls", "gauge",
-                "Result polls of the slot's last request cycle.", slots,
+                "Result polls of the slot's last request cycle.", slotNumbers,
                 [&](int slot) { return std::to_string(record.slot(slot).lastCyclePolls); });
     doc.single("vardex_refused_submissions_total", "counter",
                "Request submissions that obtained no request code.",

@@ -68,8 +68,9 @@ MonitorFacts GatherMonitorFacts(const SettingsStore& settings, const CycleRecord
     MonitorFacts facts;
     facts.now = now;
     facts.usedSlots = UsedSlots(settings);
-    facts.freshness = EvaluateFreshness(FindNewestSlotArchive(settings, facts.usedSlots),
-                                        StaleHours(settings), now);
+    const auto newest = NewestKnownArchive(FindNewestSlotArchive(settings, facts.usedSlots), record,
+                                           facts.usedSlots);
+    facts.freshness = EvaluateFreshness(newest, StaleHours(settings), now);
     facts.record = record;
     for (const ValidationFinding& finding : ValidateSettings(settings)) {
         facts.settingsFindings.push_back(finding.message);

@@ -42,22 +42,40 @@ int StaleHours(const SettingsStore& settings) {
 }
 
 std::vector<int> UsedSlots(const SettingsStore& settings) {
-    std::vector<int> slots;
+    std::vector<int> slotNumbers;
     for (int slot = 1; slot <= keys::kSlotCount; ++slot) {
         if (IsSlotUsed(settings, slot)) {
-            slots.push_back(slot);
+            slotNumbers.push_back(slot);
         }
     }
-    return slots;
+    return slotNumbers;
 }
 
 std::optional<NewestArchive> FindNewestSlotArchive(const SettingsStore& settings,
-                                                   const std::vector<int>& slots) {
+                                                   const std::vector<int>& slotNumbers) {
     std::optional<NewestArchive> newest;
-    for (const int slot : slots) {
+    for (const int slot : slotNumbers) {
         auto found = NewestIn(slot, settings.get(keys::Slot(keys::ReestrDir, slot)));
         if (found && (!newest || found->written > newest->written)) {
             newest = std::move(found);
+        }
+    }
+    return newest;
+}
+
+std::optional<NewestArchive> NewestKnownArchive(std::optional<NewestArchive> inFolders,
+                                                const CycleRecord& record,
+                                                const std::vector<int>& slotNumbers) {
+    std::optional<NewestArchive> newest = std::move(inFolders);
+    for (const int slot : slotNumbers) {
+        const SlotCycles& cycles = record.slot(slot);
+        if (!cycles.lastArchiveTime) {
+            continue;
+        }
+        const LocalTime saved = UnixSecondsToLocal(*cycles.lastArchiveTime);
+        if (!newest || saved > newest->written) {
+            newest = NewestArchive{slot, cycles.lastArchivePath, saved,
+                                   cycles.lastArchiveSize.value_or(0)};
         }
     }
     return newest;

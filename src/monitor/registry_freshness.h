@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/clock.h"
+#include "monitor/cycle_record.h"
 #include "settings/settings_store.h"
 
 #include <cstdint>
@@ -28,7 +29,14 @@ std::vector<int> UsedSlots(const SettingsStore& settings);
 // The archive with the latest last-write time in the REESTRDIR folders of these slots,
 // found by the rule retention keeps the newest by; nothing when none has one.
 std::optional<NewestArchive> FindNewestSlotArchive(const SettingsStore& settings,
-                                                   const std::vector<int>& slots);
+                                                   const std::vector<int>& slotNumbers);
+
+// The later of the newest archive in the folders and the newest the cycle record says was
+// saved: an ONSAVE command may have moved the archive on, and the record keeps the
+// program's own clock.
+std::optional<NewestArchive> NewestKnownArchive(std::optional<NewestArchive> inFolders,
+                                                const CycleRecord& record,
+                                                const std::vector<int>& slotNumbers);
 
 struct Freshness {
     std::optional<NewestArchive> newest;

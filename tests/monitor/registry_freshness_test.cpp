@@ -1,6 +1,7 @@
 #include "monitor/registry_freshness.h"
 
 #include "common/date_time.h"
+#include "monitor/monitor_facts.h"
 #include "settings/settings_keys.h"
 #include "support/temp_dir.h"
 
@@ -51,6 +52,25 @@ TEST_F(RegistryFreshness, TheNewestArchiveOfTheUsedSlotsCounts) {
     EXPECT_EQ(found->size, 8u);
     // A fetch of one slot looks at that slot's folder, whether the schedule uses it or not.
     EXPECT_EQ(FindNewestSlotArchive(settings, {2, 3}).value().slot, 2);
+}
+
+TEST_F(RegistryFreshness, AnArchiveTheRecordSaysWasSavedCountsEvenWhenMovedOn) {
+    useSlot(1, "a");
+    archive("a/R_1.zip", now - hours(30));
+    CycleRecord record;
+    record.slot(1).lastArchiveTime = UnixSeconds(now - hours(1));
+    record.slot(1).lastArchivePath = "/elsewhere/R_2.zip";  // ONSAVE moved it
+    record.slot(2).lastArchiveTime = UnixSeconds(now);      // not among the slots asked
+    const auto newest =
+        NewestKnownArchive(FindNewestSlotArchive(settings, {1}), record, std::vector<int>{1});
+    ASSERT_TRUE(newest.has_value());
+    EXPECT_EQ(newest->path, "/elsewhere/R_2.zip");
+    EXPECT_EQ(newest->written, now - hours(1));
+    EXPECT_FALSE(EvaluateFreshness(newest, 24, now).stale);
+
+    record.slot(1).lastArchiveTime = UnixSeconds(now - hours(40));
+    EXPECT_EQ(NewestKnownArchive(FindNewestSlotArchive(settings, {1}), record, {1})->written,
+              now - hours(30));
 }
 
 TEST_F(RegistryFreshness, StaleOnlyBeyondTheHoursAndWithoutAnArchiveOnlyWhileRunning) {

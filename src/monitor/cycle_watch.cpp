@@ -1,0 +1,98 @@
+#include "monitor/cycle_watch.h"
+
+#include "common/files.h"
+#include "log/work_log.h"
+#include "monitor/archive_entries.h"
+#include "monitor/metrics_text.h"
+#include "monitor/monitor_facts.h"
+#include "monitor/registry_freshness.h"
+#include "settings/settings_keys.h"
+
+namespace vardex {
+
+CycleWatch::CycleWatch(std::string recordPath) : m_recordPath(std::move(recordPath)) {}
+
+void CycleWatch::started(const SettingsStore& settings, const std::vector<int>& slotNumbers,
+                         std::optional<std::int64_t> certNotAfter,
+                         std::optional<std::int64_t> keyNotAfter) {
+    m_startedAt = Now();
+    reload();
+    m_record.certNotAfter = certNotAfter;
+    m_record.keyNotAfter = keyNotAfter;
+    for (const int slot : slotNumbers) {
+        SlotCycles& cycles = m_record.slot(slot);
+        if (cycles.lastArchiveTime) {
+            continue;
+        }
+        if (const auto newest = FindNewestSlotArchive(settings, {slot})) {
+            cycles.lastArchivePath = newest->path;
+            cycles.lastArchiveTime = UnixSeconds(newest->written);
+            cycles.lastArchiveSize = newest->size;
+        }
+    }
+    save(settings, slotNumbers);
+}
+
+void CycleWatch::reload() {
+    try {
+        m_record = ReadCycleRecord(m_recordPath);
+    } catch (const std::exception& e) {
+        WriteWorkLog("Файл " + m_recordPath + " не прочитан и будет записан заново: " + e.what());
+    }
+}
+
+void CycleWatch::submissionRefused(const SettingsStore& settings,
+                                   const std::vector<int>& slotNumbers) {
+    reload();
+    ++m_record.refusedSubmissions;
+    save(settings, slotNumbers);
+}
+
+void CycleWatch::cycleEnded(const SettingsStore& settings, const std::vector<int>& slotNumbers,
+                            int slot, CycleResult result, int polls,
+                            const std::string& archivePath) {
+    reload();
+    SlotCycles& cycles = m_record.slot(slot);
+    const std::int64_t now = UnixSeconds(Now());
+    cycles.lastAttemptTime = now;
+    cycles.lastResult = result;
+    cycles.lastCyclePolls = polls;
+    if (result == CycleResult::GivenUp) {
+        ++cycles.givenUpCycles;
+    } else if (result == CycleResult::Saved) {
+        cycles.givenUpCycles = 0;
+        cycles.lastArchivePath = archivePath;
+        cycles.lastArchiveTime = now;
+        cycles.lastArchiveSize = FileSizeOf(archivePath);
+        cycles.lastArchiveEntries = CountArchiveEntries(archivePath);
+    }
+    save(settings, slotNumbers);
+}
+
+std::optional<AlarmNotice> CycleWatch::checkFreshness(const SettingsStore& settings,
+                                                      const std::vector<int>& slotNumbers,
+                                                      LocalTime now) {
+    const auto newest =
+        NewestKnownArchive(FindNewestSlotArchive(settings, slotNumbers), m_record, slotNumbers);
+    const Freshness freshness = EvaluateFreshness(newest, StaleHours(settings), now, m_startedAt);
+    return m_alarm.update(freshness, now);
+}
+
+void CycleWatch::save(const SettingsStore& settings, const std::vector<int>& slotNumbers) {
+    try {
+        WriteCycleRecord(m_record, m_recordPath);
+    } catch (const std::exception& e) {
+        WriteWorkLog("Не удалось записать файл " + m_recordPath + ": " + e.what());
+    }
+    const std::string metricsPath = settings.get(keys::MetricsFile);
+    if (metricsPath.empty()) {
+        return;
+    }
+    try {
+        WriteMetricsFile(metricsPath, MetricsText(m_record, slotNumbers, VARDEX_VERSION));
+    } catch (const std::exception& e) {
+        WriteWorkLog("Не удалось записать файл метрик " + metricsPath + ": " + e.what());
+    }
+}
+
+}  // namespace vardex
