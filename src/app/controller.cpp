@@ -413,7 +413,9 @@ void TfrmMain::TimerTimer() {
         runRetention();
     }
 
-    watchFreshness();
+    if (watchFreshness()) {
+        RefreshStatus();
+    }
     const LocalTime now = Now();
     followClockSteps(now);
     int slot = 0;
@@ -516,7 +518,9 @@ void TfrmMain::reportCodeNotSaved(const std::string& code, const std::exception&
 
 void TfrmMain::TimerZaprTimer() {
     // Polling may go on for hours (COUNTP 0) while the scheduler's tick waits.
-    watchFreshness();
+    if (watchFreshness()) {
+        RefreshStatus();
+    }
     const PollOutcome outcome = PollForResult(m_context, PollRequest{CurrentSlot, m_dumpDateKnown});
     const int countP = WholeNumberOr0(m_settings.get(keys::CountP));
     const bool lastPoll = countP != 0 && countP <= PollCount;
@@ -588,15 +592,16 @@ std::vector<int> TfrmMain::runningSlots() const {
     return slots;
 }
 
-void TfrmMain::watchFreshness() {
+bool TfrmMain::watchFreshness() {
     const auto notice = m_watch.checkFreshness(m_settings, runningSlots(), Now());
     if (!notice) {
-        return;
+        return false;
     }
     WriteWorkLog(notice->text);
     if (ErrorMailsWanted(m_settings)) {
         SendReport(m_settings, notice->subject, notice->text, notice->what, " по причине: ");
     }
+    return true;
 }
 
 void TfrmMain::endCycle(const PollOutcome& outcome, CycleResult result, int polls) {

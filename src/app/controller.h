@@ -157,8 +157,9 @@ private:
     void stopPolling();
     // The slots this run serves, for the monitoring figures.
     std::vector<int> runningSlots() const;
-    // Logs and mails what the stale-registry alarm has to tell now.
-    void watchFreshness();
+    // Logs and mails what the stale-registry alarm has to tell now; returns whether it
+    // told anything (the status texts then change).
+    bool watchFreshness();
     void endCycle(const PollOutcome& outcome, CycleResult result, int polls);
     // ServiceStatusText without the alarm.
     std::string serviceStateText() const;

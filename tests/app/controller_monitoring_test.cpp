@@ -117,6 +117,23 @@ TEST_F(ControllerMonitoring, StaleAlarmFiresOnceRepeatsEachPeriodAndEndsWithTheN
     EXPECT_EQ(mailsWithSubject("Реестр снова получен"), 1);
 }
 
+TEST_F(ControllerMonitoring, AnAlarmRaisedBetweenCyclesReachesTheServiceStatusAtOnce) {
+    settings.set(keys::StaleHours, "1");
+    settings.set(keys::Slot(keys::PeriodTime, 1), "90");
+    settings.set(keys::MailErr, "0");
+    TfrmMain& main = start({"--fail", "sendRequest:fault500"});
+    std::string shown;
+    main.onStatus = [&](const std::string& text) { shown = text; };
+    const LocalTime started = Now();
+
+    timers.runUntil(started + 1h);
+    EXPECT_EQ(shown, "ожидание T1 до 15.01.2027 13:30:00");
+    timers.runUntil(started + 1h + 10s);  // the first tick beyond the hour
+    EXPECT_EQ(shown, "ожидание T1 до 15.01.2027 13:30:00 — Реестр не обновлялся более 1 ч.");
+    EXPECT_EQ(mailCount(), 0);  // MAILERR 0: logged only
+    EXPECT_EQ(loggedStartingWith("Реестр не обновлялся более 1 ч.").size(), 1u);
+}
+
 TEST_F(ControllerMonitoring, MetricsFileAtStartAfterASavedAndAfterAGivenUpCycle) {
     settings.set(keys::Slot(keys::PeriodTime, 1), "120");
     settings.set(keys::CountP, "3");
