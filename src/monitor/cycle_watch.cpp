@@ -8,6 +8,8 @@
 #include "monitor/registry_freshness.h"
 #include "settings/settings_keys.h"
 
+#include <algorithm>
+
 namespace vardex {
 
 CycleWatch::CycleWatch(std::string recordPath) : m_recordPath(std::move(recordPath)) {}
@@ -89,7 +91,15 @@ void CycleWatch::save(const SettingsStore& settings, const std::vector<int>& slo
         return;
     }
     try {
-        WriteMetricsFile(metricsPath, MetricsText(m_record, slotNumbers, VARDEX_VERSION));
+        // A fetch of one slot by hand keeps the schedule's other slots in the file.
+        std::vector<int> exported = UsedSlots(settings);
+        for (const int slot : slotNumbers) {
+            if (std::find(exported.begin(), exported.end(), slot) == exported.end()) {
+                exported.push_back(slot);
+            }
+        }
+        std::sort(exported.begin(), exported.end());
+        WriteMetricsFile(metricsPath, MetricsText(m_record, exported, VARDEX_VERSION));
     } catch (const std::exception& e) {
         WriteWorkLog("Не удалось записать файл метрик " + metricsPath + ": " + e.what());
     }

@@ -1,5 +1,6 @@
 // `vardex fetch` and the foreground loop as an administrator runs them, against the fake
 // registry service, the mail server and the FTP server on loopback.
+#include "../monitor/prometheus_text.h"
 #include "common/files.h"
 #include "exchange_fixture.h"
 #include "settings/settings_file.h"
@@ -77,6 +78,38 @@ TEST_F(VardexRun, FetchSavesForwardsAndReportsTheArchive) {
     EXPECT_EQ(smtp.piece(1, "subject"), "Реестр Роскомнадзора");
     EXPECT_EQ(smtp.piece(2, "subject"), "Результат успешно получен и сохранен");
     EXPECT_EQ(ReadFileData(ftpRoot.file(saved[0])), ReadFileData(archive));
+}
+
+// A fetch by hand leaves its figures where monitoring looks: the metrics file, which keeps
+// the schedule's other slot, and the plugin line of `vardex status --check`.
+TEST_F(VardexRun, AFetchUpdatesTheMetricsFileAndTheStatusCheck) {
+    settings.set(keys::Slot(keys::StoragePeriod, 1), "0");
+    settings.set(keys::Slot(keys::Periodicity, 2), "1");
+    settings.set(keys::Slot(keys::PeriodTime, 2), "03:00");
+    settings.set(keys::Slot(keys::ReestrDir, 2), dir.file("registry2"));
+    settings.set(keys::Slot(keys::StoragePeriod, 2), "0");
+    settings.set(keys::StartType, "2");
+    settings.set(keys::Alive, "0");
+    settings.set(keys::MailErr, "0");
+    settings.set(keys::Email, "");
+    settings.set(keys::MetricsFile, dir.file("vardex.prom"));
+    startService({"--archive", archive, "--not-ready", "1"});
+
+    std::string output;
+    ASSERT_EQ(fetch("--poll-interval 1", output), 0) << output;
+    ASSERT_EQ(files().size(), 1u);
+    const std::string saved = folder + "/" + files()[0];
+    const auto metrics = test::ReadPrometheusText(ReadFileData(dir.file("vardex.prom")));
+    EXPECT_EQ(metrics.at("vardex_last_archive_entries{slot=\"1\"}"), 500);
+    EXPECT_EQ(metrics.at("vardex_last_cycle_polls{slot=\"1\"}"), 2);
+    EXPECT_EQ(metrics.at("vardex_given_up_cycles{slot=\"2\"}"), 0);
+
+    std::string line;
+    EXPECT_EQ(test::RunShell(VARDEX_BINARY " status --check", &line), 0) << line;
+    EXPECT_TRUE(line.starts_with("VARDEX OK - реестр от ")) << line;
+    EXPECT_TRUE(
+        line.ends_with(" size=" + std::to_string(FileSizeOf(saved)) + "B;;;0 polls=2;;;0\n"))
+        << line;
 }
 
 // Next to an older archive the fetch logs what changed right after the saved archive, and
