@@ -2,6 +2,7 @@
 #include "app/loop_status.h"
 #include "app/start_failures.h"
 #include "common/clock.h"
+#include "exchange/after_save_command.h"
 #include "monitor/cycle_record.h"
 #include "monitor/monitor_facts.h"
 #include "monitor/plugin_check.h"
@@ -28,6 +29,10 @@ MonitorReading ReadMonitorFacts() {
         SettingsStore settings;
         LoadSettings(settings);
         reading.facts = GatherMonitorFacts(settings, ReadCycleRecord(), reading.facts.now);
+        // Everything `config check` reports.
+        if (const auto problem = AfterSaveCommandProblem(settings)) {
+            reading.facts.settingsFindings.push_back(*problem);
+        }
         reading.check = EvaluatePluginCheck(reading.facts);
     } catch (const std::exception& e) {
         reading.check = UnknownPluginCheck(e.what());

@@ -88,7 +88,7 @@ PluginCheck EvaluatePluginCheck(const MonitorFacts& facts) {
         }
     }
     if (!facts.settingsFindings.empty()) {
-        add(CheckState::Critical, "настройки не заполнены: " + facts.settingsFindings.front());
+        add(CheckState::Critical, "ошибка в настройках: " + facts.settingsFindings.front());
     }
 
     std::string line = "VARDEX " + std::string(CheckStateName(state)) + " -";

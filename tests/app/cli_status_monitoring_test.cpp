@@ -3,6 +3,7 @@
 #include "../monitor/json_reading.h"
 #include "cli_run.h"
 #include "common/date_time.h"
+#include "exchange/after_save_command.h"
 #include "monitor/cycle_record.h"
 #include "monitor/monitor_facts.h"
 #include "settings/settings_file.h"
@@ -98,7 +99,7 @@ TEST_F(CliStatusMonitoring, CheckGivesEachExitCodeWithItsLine) {
          "более 1 ч. | age=7200s;;3600;0 size=2B;;;0 polls=3;;;0"},
         {"settings incomplete", [](SettingsStore& s, CycleRecord&) { s.set(keys::StartType, ""); },
          2,
-         "VARDEX CRITICAL - реестр от 15.01.2027 10:00:00 (2 ч назад); настройки не заполнены: "
+         "VARDEX CRITICAL - реестр от 15.01.2027 10:00:00 (2 ч назад); ошибка в настройках: "
          "Значение параметра \"Тип запуска\" не может быть пустым" +
              perf},
     };
@@ -112,6 +113,17 @@ TEST_F(CliStatusMonitoring, CheckGivesEachExitCodeWithItsLine) {
         settings = settingsBefore;
         record = recordBefore;
     }
+}
+
+TEST_F(CliStatusMonitoring, AnOnSaveCommandThatCannotRunIsASettingsFault) {
+    settings.set(keys::OnSave, "/nonexistent/notify");
+    const auto problem = AfterSaveCommandProblem(settings);
+    ASSERT_TRUE(problem.has_value());
+    const test::CliResult result = status("--check");
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.out,
+              "VARDEX CRITICAL - реестр от 15.01.2027 10:00:00 (2 ч назад); ошибка в настройках: " +
+                  *problem + " | age=7200s;;86400;0 size=2B;;;0 polls=3;;;0\n");
 }
 
 TEST_F(CliStatusMonitoring, CheckIsUnknownWhenTheRecordCannotBeRead) {

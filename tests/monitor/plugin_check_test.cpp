@@ -108,7 +108,7 @@ TEST_F(PluginCheckTest, EveryStateWithItsLine) {
          },
          CheckState::Critical,
          "VARDEX CRITICAL - " + registry +
-             "; настройки не заполнены: Не указан адрес электронной почты" + perf},
+             "; ошибка в настройках: Не указан адрес электронной почты" + perf},
     };
     for (const Case& c : cases) {
         MonitorFacts facts = healthy();
