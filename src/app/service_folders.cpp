@@ -25,6 +25,11 @@ std::vector<std::string> ServiceWritableFolders(const SettingsStore& settings) {
     for (int slot = 1; slot <= keys::kSlotCount; ++slot) {
         AddAbsolute(folders, settings.get(keys::Slot(keys::ReestrDir, slot)));
     }
+    // The metrics file is replaced through a temporary file beside it.
+    const std::string metrics = settings.get(keys::MetricsFile);
+    if (!metrics.empty() && metrics[0] == '/') {
+        AddAbsolute(folders, FolderOf(metrics));
+    }
     return folders;
 }
 

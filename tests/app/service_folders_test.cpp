@@ -6,7 +6,7 @@
 namespace vardex {
 namespace {
 
-TEST(ServiceFolders, TakesTheStoreTheLogFolderAndTheArchiveFolders) {
+TEST(ServiceFolders, TakesTheStoreTheLogFolderTheArchiveFoldersAndTheMetricsFolder) {
     const struct {
         std::optional<std::string> machineStore;
         std::vector<std::pair<std::string, std::string>> settings;
@@ -16,11 +16,14 @@ TEST(ServiceFolders, TakesTheStoreTheLogFolderAndTheArchiveFolders) {
         {"/srv/certs",
          {{"FILELOG", "/var/log/vardex/vardex.log"},
           {"REESTRDIR1", "/srv/Реестр"},
-          {"REESTRDIR3", "/srv/r3/"}},
-         {"/srv/certs", "/var/log/vardex", "/srv/Реестр", "/srv/r3/"}},
+          {"REESTRDIR3", "/srv/r3/"},
+          {"METRICSFILE", "/var/lib/node-exporter/vardex.prom"}},
+         {"/srv/certs", "/var/log/vardex", "/srv/Реестр", "/srv/r3/", "/var/lib/node-exporter"}},
         // Relative to whatever folder the service starts in: nothing to name.
         {"/srv/certs", {{"FILELOG", "vardex.log"}, {"REESTRDIR2", "reestr"}}, {"/srv/certs"}},
-        {"/srv/certs", {{"FILELOG", "logs/vardex.log"}}, {"/srv/certs"}},
+        {"/srv/certs",
+         {{"FILELOG", "logs/vardex.log"}, {"METRICSFILE", "vardex.prom"}},
+         {"/srv/certs"}},
     };
     for (const auto& c : cases) {
         test::ScopedEnv store("VARDEX_MACHINE_STORE", c.machineStore);
