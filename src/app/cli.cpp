@@ -93,7 +93,7 @@ int RunProgram(Console& console) {
     hooks.ready = [&] { notifier.ready(); };
     hooks.status = [&](const std::string& text) { notifier.status(text); };
     hooks.stopping = [&] { notifier.stopping(); };
-    hooks.instanceFolder = ProgramFolder();
+    hooks.instanceFolder = StateFolder();
     return RunServiceLoop(console, hooks);
 }
 
