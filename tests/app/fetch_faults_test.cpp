@@ -448,20 +448,24 @@ const std::vector<FaultCase> kFaults = {
         .requests = {"getLastDumpDate", "sendRequest", "getResult"},
     },
     {
-        .name = "ServiceRefusesEveryConnection",
+        // Another user has taken the name of the folder for the report's attachments.
+        .name = "ServiceRefusesEveryConnectionAndTheReportFolderIsTaken",
         .noService = true,
         .arrange =
             [](FetchFaults& t) {
                 SetDateCheck(t);
                 t.serviceHost.emplace("VARDEX_SERVICE_HOST", "127.0.0.1:" + t.refused.port());
+                const std::string taken = t.dir.file("vardex-" + std::to_string(::getuid()));
+                fs::create_directory(taken);
+                ASSERT_EQ(::chown(taken.c_str(), ::getuid() + 1, ::getgid()), 0);
             },
         .archiveSaved = false,
         .codeIssued = false,
         .lines = Joined({{"Ошибка при запросе даты с сервера Роскомнадзора:…", kErrorMailed},
                          Repeated(5, kSubmitFailed),
-                         {kErrorMailed}}),
-        .mails = {"Ошибка при запросе даты", "Ошибка при отправке запроса. Письмо 1",
-                  "Ошибка при отправке запроса. Письмо 2"},
+                         {"На email noc@operator.ru НЕ отправлено сообщение об ошибке по причине: "
+                          "Папка …"}}),
+        .mails = {"Ошибка при запросе даты", "Ошибка при отправке запроса. Письмо 1"},
     },
     {
         .name = "SubmissionResetThenMalformedThenAccepted",
