@@ -94,6 +94,7 @@ struct FaultCase {
     LogFile log = LogFile::Whole;
     // A text the program must print exactly once (on standard error); "{log}" as above.
     std::string notice = {};
+    // The fault leaves a folder where vardex.ini was.
     bool iniReplaced = false;
 };
 
@@ -448,7 +449,7 @@ const std::vector<FaultCase> kFaults = {
         .requests = {"getLastDumpDate", "sendRequest", "getResult"},
     },
     {
-        // Another user has taken the name of the folder for the report's attachments.
+        // Someone else has made the folder for the report's attachments, open to all.
         .name = "ServiceRefusesEveryConnectionAndTheReportFolderIsTaken",
         .noService = true,
         .arrange =
@@ -457,7 +458,7 @@ const std::vector<FaultCase> kFaults = {
                 t.serviceHost.emplace("VARDEX_SERVICE_HOST", "127.0.0.1:" + t.refused.port());
                 const std::string taken = t.dir.file("vardex-" + std::to_string(::getuid()));
                 fs::create_directory(taken);
-                ASSERT_EQ(::chown(taken.c_str(), ::getuid() + 1, ::getgid()), 0);
+                fs::permissions(taken, fs::perms::all);
             },
         .archiveSaved = false,
         .codeIssued = false,
