@@ -82,6 +82,7 @@ struct FaultCase {
     // Done once during the run, as soon as `midRunWhen` holds.
     std::function<bool(FetchFaults&)> midRunWhen = {};
     std::function<void(FetchFaults&)> midRun = {};
+    // Runs vardex; "{folder}" stands for the slot folder.
     std::vector<std::string> launcher = {};
 
     bool archiveSaved = true;
@@ -221,7 +222,8 @@ public:
         for (const auto& [name, value] :
              {std::pair<std::string, std::string>{"{archive}", archivePath()},
               {"{ini}", iniPath},
-              {"{log}", logPath}}) {
+              {"{log}", logPath},
+              {"{folder}", folder}}) {
             if (const auto at = line.find(name); at != std::string::npos) {
                 line.replace(at, name.size(), value);
             }
@@ -266,7 +268,11 @@ public:
             fastLoop.emplace("VARDEX_SOAK_SPEED", "60");
             arguments.clear();
         }
-        const pid_t pid = test::SpawnVardex(arguments, outputPath, fault.launcher);
+        std::vector<std::string> launcher;
+        for (const std::string& word : fault.launcher) {
+            launcher.push_back(expand(word));
+        }
+        const pid_t pid = test::SpawnVardex(arguments, outputPath, launcher);
         bool midRunDone = !fault.midRun;
         bool stopSent = false;
         const auto deadline = std::chrono::steady_clock::now() + 40s;
@@ -541,6 +547,21 @@ const std::vector<FaultCase> kFaults = {
         .lines = {std::string("Ошибка при запросе результата по коду ") + kCode +
                       " по причине:0 Не могу создать папку …",
                   kSaved},
+        .requests = {"sendRequest", "getResult", "getResult"},
+    },
+    {
+        // Mounted read-only for vardex alone, in a mount namespace of its own.
+        .name = "SlotFolderReadOnly",
+        .arrange = [](FetchFaults& t) { fs::create_directories(t.folder); },
+        .launcher = {"unshare", "--map-root-user", "--mount", "sh", "-c",
+                     "mount --bind \"$0\" \"$0\" && mount -o remount,bind,ro \"$0\" && "
+                     "exec \"$@\"",
+                     "{folder}"},
+        .archiveSaved = false,
+        .lines = {std::string("Ошибка при запросе результата по коду ") + kCode +
+                      " по причине:0 Не удалось создать файл в папке …",
+                  kPollFailed, kErrorMailed},
+        .mails = {"Ошибка при запросе результата"},
         .requests = {"sendRequest", "getResult", "getResult"},
     },
     {
