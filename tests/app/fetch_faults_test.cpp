@@ -524,13 +524,19 @@ const std::vector<FaultCase> kFaults = {
         .requests = {"getResult"},
     },
     {
+        // With a single poll allowed, the first failed one gives up.
         .name = "ArchiveBeyondTheFileSizeLimitAndTheMailServerDown",
-        .arrange = SetMailServerDown,
+        .arrange =
+            [](FetchFaults& t) {
+                SetMailServerDown(t);
+                t.settings.set(keys::CountP, "1");
+            },
         .launcher = {"prlimit", "--fsize=32768", "--"},
         .archiveSaved = false,
-        .lines = {kPollFailed, kPollFailed,
+        .lines = {std::string("Ошибка при запросе результата по коду ") + kCode +
+                      " по причине:0 Не удалось записать файл …",
                   "На email noc@operator.ru НЕ отправлено сообщение об ошибке по причине: …"},
-        .requests = {"sendRequest", "getResult", "getResult"},
+        .requests = {"sendRequest", "getResult"},
     },
     {
         // A file stands where the slot folder's parent should be, until it is removed.
