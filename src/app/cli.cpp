@@ -33,7 +33,8 @@ int RunStatus(const CommandArgs& args, Console& console);
 constexpr Command kCommands[] = {
     {"status", RunStatus, "status"},
     {"config", RunConfigCommand,
-     "config get KEY | config set KEY VALUE|- | config unset KEY | config check"},
+     "config get KEY | config set KEY VALUE|- | config unset KEY | config check | "
+     "config list [--changed]"},
     {"next-run", RunNextRunCommand, "next-run"},
     {"test", RunTestCommand, "test mail [АДРЕСА] | test ftp"},
     {"cert", RunCertCommand,
