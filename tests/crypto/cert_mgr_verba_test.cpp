@@ -55,20 +55,8 @@ std::string Message(const std::function<void()>& action, std::uint32_t* code = n
 // so the own certificate is the second one.
 class VerbaTest : public testing::Test {
 protected:
-    VerbaTest() {
-        addCert("a-issuer", test::TestCerts().ip512, false);
-        addCert("own-key-01", test::TestCerts().org256, true);
-    }
+    VerbaTest() { test::MakeVerbaDirectory(directory.path(), test::TestCerts().org256); }
     ~VerbaTest() override { SetVerbaWarningHandler({}); }
-
-    void addCert(const std::string& name, const test::GostCert& cert, bool withKey) const {
-        const std::string folder = directory.file(name);
-        EnsureFolder(folder);
-        std::filesystem::copy_file(cert.certPath, folder + "/cert.pem");
-        if (withKey) {
-            std::filesystem::copy_file(cert.keyPath, folder + "/key.pem");
-        }
-    }
 
     test::TempDir directory;
     test::ScopedEnv standinDir{"VARDEX_VERBA_STANDIN_DIR", directory.path()};
