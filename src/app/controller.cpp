@@ -122,7 +122,11 @@ void TfrmMain::InitServiceMode() {
 }
 
 void TfrmMain::RunStartupChecks() {
-    DetectedProviders();
+    SetVerbaFolderSetting(m_settings.get(keys::VerbaDir));
+    const ProviderDetection& providers = DetectedProviders();
+    if (Trim(m_settings.get(keys::SkziType)) == "2" && !providers.verbaFound) {
+        WriteWorkLog("Библиотеки СКЗИ Верба OW не найдены: " + providers.verbaDetails);
+    }
     const CryptoSelfTest& selfTest = RunCryptoSelfTest();
     if (!selfTest.passed) {
         WriteWorkLog(selfTest.message);

@@ -34,10 +34,27 @@ std::string PackageVersion(const std::string& dpkgStatusPath) {
     return {};
 }
 
+void DetectVerba(VerbaLibraries& verba, ProviderDetection& detection) {
+    detection.verbaFound = true;
+    for (const char* library : {"WBOTHO.DLL", "VPKI1.DLL"}) {
+        const std::string name = VerbaLibraryFileName(library);
+        const std::optional<std::uint64_t> version = verba.Version(library);
+        std::string detail;
+        if (version) {
+            detail = name + " " + VerbaVersionText(*version);
+        } else {
+            detection.verbaFound = false;
+            const std::string problem = verba.LoadProblem(library);
+            detail = name + " " + (problem.empty() ? "без версии" : "не найдена: " + problem);
+        }
+        detection.verbaDetails += (detection.verbaDetails.empty() ? "" : ", ") + detail;
+    }
+}
+
 }  // namespace
 
 ProviderDetection DetectProviders(const std::string& cryptoProRoot,
-                                  const std::string& dpkgStatusPath) {
+                                  const std::string& dpkgStatusPath, VerbaLibraries& verba) {
     ProviderDetection detection;
     const GostEngineStatus& engine = LoadGostEngine();
     detection.gostEngineLoaded = engine.loaded;
@@ -56,6 +73,7 @@ ProviderDetection DetectProviders(const std::string& cryptoProRoot,
             detection.cryptoProVersion = version;
         }
     }
+    DetectVerba(verba, detection);
     return detection;
 }
 

@@ -181,8 +181,12 @@ void* VerbaLibraries::OpenLocked(std::string_view dllName, std::string* error) {
     }
     if (handle) {
         m_handles.emplace(file, handle);
-    } else if (error) {
-        *error = problem;
+        m_problems.erase(file);
+    } else {
+        m_problems[file] = problem;
+        if (error) {
+            *error = problem;
+        }
     }
     return handle;
 }
@@ -247,6 +251,12 @@ VerbaCode VerbaLibraries::EnsurePki() {
 VerbaLoadState VerbaLibraries::PkiState() {
     std::lock_guard lock(m_mutex);
     return m_pkiState;
+}
+
+std::string VerbaLibraries::LoadProblem(std::string_view dllName) {
+    std::lock_guard lock(m_mutex);
+    const auto found = m_problems.find(VerbaLibraryFileName(dllName));
+    return found == m_problems.end() ? std::string() : found->second;
 }
 
 void* VerbaLibraries::Symbol(std::string_view dllName, const char* function) {

@@ -125,6 +125,9 @@ public:
         return reinterpret_cast<Fn>(m_procs[static_cast<int>(proc)]);
     }
 
+    // Why the library could not be loaded the last time it was tried; empty when it was.
+    std::string LoadProblem(std::string_view dllName);
+
     // A function of any library, loaded on demand; null when the library or the
     // function is missing.
     void* Symbol(std::string_view dllName, const char* function);
@@ -140,6 +143,7 @@ private:
     std::string m_folder;
     std::recursive_mutex m_mutex;
     std::map<std::string, void*, std::less<>> m_handles;
+    std::map<std::string, std::string, std::less<>> m_problems;
     std::optional<std::uint64_t> m_checkedPkiVersion;
     VerbaLoadState m_pkiState = VerbaLoadState::NotTried;
     std::string m_pkiProblem;  // the system's text, or the missing function's name

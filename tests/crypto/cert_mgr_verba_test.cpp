@@ -1,10 +1,12 @@
 // The Verba-OW manager and its loader, through the stand-in libraries built in the test
 // tree (verba_standin/), which sign with OpenSSL over a folder of certificates.
 #include "crypto/cert_mgr_verba.h"
+#include "common/cp1251.h"
 #include "common/files.h"
 #include "crypto/crypt_error.h"
 #include "crypto/operator_identity.h"
 #include "gost_fixture.h"
+#include "log/work_log.h"
 #include "settings/settings_keys.h"
 
 #include <dlfcn.h>
@@ -133,7 +135,21 @@ TEST_F(VerbaTest, AMissingFunctionIsNamed) {
     EXPECT_EQ(lacking.PkiState(), VerbaLoadState::FunctionMissing);
 }
 
+// Without a window (the service, the commands) the warning is a work-log line.
 TEST_F(VerbaTest, AnOldKeyLibraryIsWarnedAboutAndRefused) {
+    test::TempDir logFolder;
+    SetWorkLogPath(logFolder.file("vardex.log"));
+    {
+        test::ScopedEnv old{"VARDEX_VERBA_STANDIN_WBOTHO_VERSION", "6.1.1.20"};
+        EXPECT_EQ(Message([&] { TVCertMgrVerba manager(0, libraries); }),
+                  "Не установлено СКЗИ Верба OW !");
+    }
+    SetWorkLogPath("vardex.log");
+    EXPECT_NE(Cp1251ToUtf8(ReadFileData(logFolder.file("vardex.log")))
+                  .find(" Библиотека шифрования и подписи СКЗИ Верба-OW, установленная на Вашем "
+                        "компъютере более ранней версии"),
+              std::string::npos);
+
     std::vector<std::string> warnings;
     SetVerbaWarningHandler([&](const std::string& text) { warnings.push_back(text); });
     {
