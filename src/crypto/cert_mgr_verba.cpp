@@ -225,6 +225,11 @@ void TVCertMgrVerba::SignData(std::string_view data, const std::string& der, boo
         code = CallSign(flags, der, data, existing, signature);
     }
     Check(code);
+    if (signature.empty()) {
+        // A request sent without a signature would only be refused by the service, with a
+        // reason that no longer points here.
+        throw VCERT_Error("Библиотека СКЗИ Верба OW не вернула электронную подпись");
+    }
 }
 
 bool TVCertMgrVerba::KeyPresent(const std::string& keyText) {

@@ -8,7 +8,6 @@
 #include <link.h>
 
 #include <array>
-#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>

@@ -258,6 +258,14 @@ TEST_F(VerbaTest, ASecondKeyNotLoadedFailsWithTheLibraryTextAndReleasesEveryBuff
     EXPECT_EQ(signature, "earlier");
 }
 
+TEST_F(VerbaTest, ASuccessWithoutASignatureIsAnError) {
+    TVCertMgrVerba manager(0, libraries);
+    test::ScopedEnv empty{"VARDEX_VERBA_STANDIN_FAIL_SIGN", "empty"};
+    std::string signature;
+    EXPECT_EQ(Message([&] { manager.SignText("<request/>", "", true, false, signature); }),
+              "Библиотека СКЗИ Верба OW не вернула электронную подпись");
+}
+
 TEST_F(VerbaTest, ErrorTextsOfTheLibrary) {
     TVCertMgrVerba manager(0, libraries);
     EXPECT_EQ(libraries.ErrorText(verba_code::KeyNotLoaded), "Ключ не загружен");

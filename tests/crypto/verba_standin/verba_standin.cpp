@@ -13,6 +13,7 @@
 //                                           the key-not-loaded code; "always": every one
 //                                           does. A failed signing still hands out a
 //                                           buffer, as some library versions do.
+//                                           "empty": signing succeeds without a signature.
 // A build with VARDEX_STANDIN_LACKS_HASHFILE lacks VCERT_HashFile.
 #define OPENSSL_SUPPRESS_DEPRECATED
 
@@ -230,6 +231,9 @@ VerbaCode Sign(Context* context, std::uint32_t flags, const Entry* signer,
         *signature = HandOut("partial");
         *signatureLength = 7;
         return verba_code::KeyNotLoaded;
+    }
+    if (failing == "empty") {
+        return 0;
     }
     if (existing) {
         return kNotSupported;
