@@ -122,10 +122,13 @@ void TfrmMain::InitServiceMode() {
 }
 
 void TfrmMain::RunStartupChecks() {
-    SetVerbaFolderSetting(m_settings.get(keys::VerbaDir));
-    const ProviderDetection& providers = DetectedProviders();
-    if (Trim(m_settings.get(keys::SkziType)) == "2" && !providers.verbaFound) {
-        WriteWorkLog("Библиотеки СКЗИ Верба OW не найдены: " + providers.verbaDetails);
+    DetectedProviders();
+    if (Trim(m_settings.get(keys::SkziType)) == "2") {
+        SetVerbaFolderSetting(m_settings.get(keys::VerbaDir));
+        const VerbaDetection verba = DetectVerbaLibraries(ProcessVerbaLibraries());
+        if (!verba.found) {
+            WriteWorkLog("Библиотеки СКЗИ Верба OW не найдены: " + verba.details);
+        }
     }
     const CryptoSelfTest& selfTest = RunCryptoSelfTest();
     if (!selfTest.passed) {

@@ -34,23 +34,6 @@ std::string PackageVersion(const std::string& dpkgStatusPath) {
     return {};
 }
 
-void DetectVerba(VerbaLibraries& verba, ProviderDetection& detection) {
-    detection.verbaFound = true;
-    for (const char* library : {"WBOTHO.DLL", "VPKI1.DLL"}) {
-        const std::string name = VerbaLibraryFileName(library);
-        const std::optional<std::uint64_t> version = verba.Version(library);
-        std::string detail;
-        if (version) {
-            detail = name + " " + VerbaVersionText(*version);
-        } else {
-            detection.verbaFound = false;
-            const std::string problem = verba.LoadProblem(library);
-            detail = name + " " + (problem.empty() ? "без версии" : "не найдена: " + problem);
-        }
-        detection.verbaDetails += (detection.verbaDetails.empty() ? "" : ", ") + detail;
-    }
-}
-
 }  // namespace
 
 ProviderDetection DetectProviders(const std::string& cryptoProRoot,
@@ -73,7 +56,28 @@ ProviderDetection DetectProviders(const std::string& cryptoProRoot,
             detection.cryptoProVersion = version;
         }
     }
-    DetectVerba(verba, detection);
+    const VerbaDetection verbaDetection = DetectVerbaLibraries(verba);
+    detection.verbaFound = verbaDetection.found;
+    detection.verbaDetails = verbaDetection.details;
+    return detection;
+}
+
+VerbaDetection DetectVerbaLibraries(VerbaLibraries& verba) {
+    VerbaDetection detection;
+    detection.found = true;
+    for (const char* library : {"WBOTHO.DLL", "VPKI1.DLL"}) {
+        const std::string name = VerbaLibraryFileName(library);
+        const std::optional<std::uint64_t> version = verba.Version(library);
+        std::string detail;
+        if (version) {
+            detail = name + " " + VerbaVersionText(*version);
+        } else {
+            detection.found = false;
+            const std::string problem = verba.LoadProblem(library);
+            detail = name + " " + (problem.empty() ? "без версии" : "не найдена: " + problem);
+        }
+        detection.details += (detection.details.empty() ? "" : ", ") + detail;
+    }
     return detection;
 }
 

@@ -25,6 +25,13 @@ ProviderDetection DetectProviders(const std::string& cryptoProRoot = "/opt/cproc
                                   const std::string& dpkgStatusPath = "/var/lib/dpkg/status",
                                   VerbaLibraries& verba = ProcessVerbaLibraries());
 
+// Only the Verba-OW part of the detection, looked at anew.
+struct VerbaDetection {
+    bool found = false;
+    std::string details;
+};
+VerbaDetection DetectVerbaLibraries(VerbaLibraries& verba);
+
 // The start-up detection, made at the first call (after the Verba folder of the
 // settings is known).
 const ProviderDetection& DetectedProviders();
