@@ -224,6 +224,19 @@ TEST_F(CertCommands, ExportRequestSignsThroughTheVerbaLibrariesOfVerbadir) {
     EXPECT_NE(Cp1251ToUtf8(ReadFileData(request))
                   .find("<operatorName>ООО \"Ромашка, Лютик\"</operatorName>"),
               std::string::npos);
+
+    // The vendor's library signs by itself: the program's OpenSSL without its GOST engine
+    // keeps a type 2 export from nothing.
+    const std::string noEngine = " OPENSSL_ENGINES=" + ShellQuote(dir.file("no-engines"));
+    run = Vardex("export-request request.txt --force", env + noEngine);
+    EXPECT_EQ(run.status, 0) << run.output;
+    test::OpenSslVerifyDetached(request, request + ".p7s", ok);
+    EXPECT_TRUE(ok);
+    ASSERT_EQ(Vardex("config set SKZI_TYPE 1").status, 0);
+    run = Vardex("export-request request.txt --force", env + noEngine);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("Самопроверка подписи ГОСТ не пройдена"), std::string::npos)
+        << run.output;
 }
 
 TEST_F(CertCommands, CertificateDatesOfAnyYearAreShownAndChecked) {

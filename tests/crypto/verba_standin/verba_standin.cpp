@@ -20,6 +20,7 @@
 #include "crypto/verba_abi.h"
 
 #include <openssl/cms.h>
+#include <openssl/crypto.h>
 #include <openssl/engine.h>
 #include <openssl/err.h>
 #include <openssl/pem.h>
@@ -71,7 +72,20 @@ void LoadGostEngine() {
     static std::once_flag once;
     std::call_once(once, [] {
         ENGINE_load_builtin_engines();
-        if (ENGINE* engine = ENGINE_by_id("gost")) {
+        ENGINE* engine = ENGINE_by_id("gost");
+        if (!engine) {
+            // The vendor's library brings its own cryptography: it does not depend on
+            // where OPENSSL_ENGINES points the program's OpenSSL.
+            engine = ENGINE_by_id("dynamic");
+            const std::string path =
+                std::string(OPENSSL_info(OPENSSL_INFO_ENGINES_DIR)) + "/gost.so";
+            if (engine && (!ENGINE_ctrl_cmd_string(engine, "SO_PATH", path.c_str(), 0) ||
+                           !ENGINE_ctrl_cmd_string(engine, "LOAD", nullptr, 0))) {
+                ENGINE_free(engine);
+                engine = nullptr;
+            }
+        }
+        if (engine) {
             if (ENGINE_init(engine)) {
                 ENGINE_set_default(engine, ENGINE_METHOD_ALL);
             }
