@@ -134,6 +134,9 @@ int RunServiceInstaller(const Switches& switches, Console& console) {
     LoadSettings(settings);
     ProcessCommandRunner runner;
     SystemdServiceManager manager(runner, ServiceWritableFolders(settings));
+    if (CurrentFolders().system) {
+        manager.useShippedUnits({std::begin(kPackageUnitsFolders), std::end(kPackageUnitsFolders)});
+    }
     manager.setReport([&](const std::string& text) { console.err << text << "\n"; });
     return RunInstaller(switches, manager, ExecutablePath(), console.out, console.err);
 }
