@@ -14,6 +14,8 @@ packages=(
     # tests
     libgtest-dev libgmock-dev libbenchmark-dev python3 python3-aiosmtpd python3-pyftpdlib
     tinyproxy python3-openpyxl
+    # the unit check (systemd-analyze) and the manual page check (groff)
+    systemd groff-base
     # the fuzz targets (fuzz/run.sh): clang and its libFuzzer runtime
     clang libclang-rt-14-dev
     # the benchmarks' reference parser (bench/show_dump.sh)

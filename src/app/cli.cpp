@@ -26,26 +26,58 @@ struct Command {
     std::string_view name;
     int (*run)(const CommandArgs&, Console&);
     std::string_view usage;
+    std::string_view summary;  // for the manual page, in English as the README
 };
 
 int RunStatus(const CommandArgs& args, Console& console);
 
 constexpr Command kCommands[] = {
-    {"status", RunStatus, "status [--check | --json]"},
+    {"status", RunStatus, "status [--check | --json]",
+     "The settings check, the next run of every used slot and what the running program does "
+     "now; after failed starts, the last reason. --check: one line and the exit code of a "
+     "monitoring plugin (0 OK, 1 WARNING, 2 CRITICAL, 3 UNKNOWN); --json: the same facts as "
+     "one JSON object."},
     {"config", RunConfigCommand,
-     "config get KEY | config set KEY VALUE|- | config unset KEY | config check"},
-    {"next-run", RunNextRunCommand, "next-run"},
-    {"test", RunTestCommand, "test mail [АДРЕСА] | test ftp"},
+     "config get KEY | config set KEY VALUE|- | config unset KEY | config check | "
+     "config list [--changed]",
+     "Reads and changes the settings file. set - reads the value from standard input; "
+     "passwords are stored encoded and listed as ***. check lists what is missing or cannot "
+     "run. list shows every key with its value, default and meaning."},
+    {"next-run", RunNextRunCommand, "next-run",
+     "Each used request slot with its next run, as starting the schedule now would set it."},
+    {"test", RunTestCommand, "test mail [АДРЕСА] | test ftp",
+     "Sends a test mail, or uploads a test file by FTP, with the current settings."},
     {"cert", RunCertCommand,
      "cert list [--machine] | cert import FILE [--key KEYFILE] [--password-file FILE] "
-     "[--machine]"},
-    {"export-request", RunExportRequestCommand, "export-request FILE [--force]"},
-    {"fetch", RunFetchCommand, "fetch [--slot N] [--poll-interval СЕКУНДЫ]"},
-    {"memo", RunMemoCommand, "memo [--accept]"},
-    {"update-check", RunUpdateCheckCommand, "update-check [--download КАТАЛОГ]"},
-    {"show-dump", RunShowDumpCommand, "show-dump АРХИВ [--xlsx ФАЙЛ.xlsx|-] [--csv ФАЙЛ.csv|-]"},
-    {"diff", RunDiffCommand, "diff СТАРЫЙ.zip НОВЫЙ.zip [--csv ФАЙЛ.csv|-]"},
+     "[--machine]",
+     "Lists the certificates of the user's or the computer's store, or imports one with its "
+     "private key."},
+    {"export-request", RunExportRequestCommand, "export-request FILE [--force]",
+     "Writes a signed request and its signature for a submission by hand."},
+    {"fetch", RunFetchCommand, "fetch [--slot N] [--poll-interval СЕКУНДЫ]",
+     "One complete exchange now for slot N (default 1): submission, polling, saving, "
+     "retention, forwarding and the report mails. Exit 0 when an archive was saved."},
+    {"memo", RunMemoCommand, "memo [--accept]",
+     "The version of the memo to operators; exit 3 while the service's version is newer."},
+    {"update-check", RunUpdateCheckCommand, "update-check [--download КАТАЛОГ]",
+     "The installed and the offered version; exit 3 when the offered one is newer."},
+    {"show-dump", RunShowDumpCommand, "show-dump АРХИВ [--xlsx ФАЙЛ.xlsx|-] [--csv ФАЙЛ.csv|-]",
+     "The registry of a stored archive: its summary, or the table as a workbook or CSV."},
+    {"diff", RunDiffCommand, "diff СТАРЫЙ.zip НОВЫЙ.zip [--csv ФАЙЛ.csv|-]",
+     "The entries added, removed and changed between two registry archives."},
 };
+
+}  // namespace
+
+std::vector<CommandSummary> CommandSummaries() {
+    std::vector<CommandSummary> summaries;
+    for (const Command& command : kCommands) {
+        summaries.push_back({command.name, command.usage, command.summary});
+    }
+    return summaries;
+}
+
+namespace {
 
 void PrintUsage(std::ostream& out) {
     out << "Использование: vardex КОМАНДА [ПАРАМЕТРЫ]\n";
@@ -99,7 +131,7 @@ int RunProgram(Console& console) {
     hooks.ready = [&] { notifier.ready(); };
     hooks.status = [&](const std::string& text) { notifier.status(text); };
     hooks.stopping = [&] { notifier.stopping(); };
-    hooks.instanceFolder = ProgramFolder();
+    hooks.instanceFolder = StateFolder();
     return RunServiceLoop(console, hooks);
 }
 
@@ -110,6 +142,9 @@ int RunServiceInstaller(const Switches& switches, Console& console) {
     LoadSettings(settings);
     ProcessCommandRunner runner;
     SystemdServiceManager manager(runner, ServiceWritableFolders(settings));
+    if (CurrentFolders().system) {
+        manager.useShippedUnits({std::begin(kPackageUnitsFolders), std::end(kPackageUnitsFolders)});
+    }
     manager.setReport([&](const std::string& text) { console.err << text << "\n"; });
     return RunInstaller(switches, manager, ExecutablePath(), console.out, console.err);
 }

@@ -2,6 +2,7 @@
 #include "common/clock.h"
 #include "common/date_time.h"
 #include "common/files.h"
+#include "common/text.h"
 #include "crypto/cert_info.h"
 #include "crypto/cert_store.h"
 #include "crypto/dn_names.h"
@@ -9,6 +10,7 @@
 #include "crypto/self_test.h"
 #include "exchange/manual_export.h"
 #include "settings/settings_file.h"
+#include "settings/settings_keys.h"
 
 #include <termios.h>
 #include <unistd.h>
@@ -206,11 +208,12 @@ int RunExportRequestCommand(const CommandArgs& args, Console& console) {
         console.err << kExportUsage;
         return kExitUsage;
     }
-    if (!CryptoReady(console)) {
-        return kExitFailure;
-    }
     SettingsStore settings;
     LoadSettings(settings);
+    // The Verba-OW libraries sign by themselves: OpenSSL's GOST engine is not needed then.
+    if (Trim(settings.get(keys::SkziType)) != "2" && !CryptoReady(console)) {
+        return kExitFailure;
+    }
     OperatorIdentity identity;
     try {
         ReadOperatorIdentity(settings, RunMode::Application, identity);

@@ -21,7 +21,8 @@ namespace vardex {
 namespace {
 
 constexpr const char* kConfigUsage =
-    "Использование: vardex config get KEY | set KEY VALUE | set KEY - | unset KEY | check\n";
+    "Использование: vardex config get KEY | set KEY VALUE | set KEY - | unset KEY | check | "
+    "list [--changed]\n";
 
 bool IsPasswordKey(std::string_view key) {
     const keys::KeyInfo* info = keys::FindKey(key);
@@ -114,6 +115,34 @@ int Set(const std::string& key, std::string value, Console& console) {
     return kExitOk;
 }
 
+// The value a key's default amounts to, when the table's text names one: "4096", "5
+// after saving" (a default the program fills in) or "off" for a flag.
+std::string_view DefaultValueOf(const keys::KeyInfo& info) {
+    if (info.kind == keys::KeyKind::Flag && info.whenAbsent == "off") {
+        return "0";
+    }
+    const std::string_view first = info.whenAbsent.substr(0, info.whenAbsent.find(' '));
+    return ParseInteger(first) ? first : std::string_view();
+}
+
+// Every key with its value (a stored password only as "***"), its default and its
+// meaning; with onlyChanged, the keys whose value is set and differs from the default.
+int List(bool onlyChanged, Console& console) {
+    SettingsStore store;
+    LoadSettings(store);
+    for (const keys::KeyInfo& info : keys::AllKeys()) {
+        const std::string value = store.get(info.name);
+        if (onlyChanged && (value.empty() || value == DefaultValueOf(info))) {
+            continue;
+        }
+        const bool secret = info.kind == keys::KeyKind::Password && !value.empty();
+        console.out << info.name << "=" << (secret ? "***" : value)
+                    << "  [по умолчанию: " << (info.whenAbsent.empty() ? "пусто" : info.whenAbsent)
+                    << "] " << info.meaning << "\n";
+    }
+    return kExitOk;
+}
+
 int Check(Console& console) {
     SettingsStore store;
     LoadSettings(store);
@@ -152,6 +181,10 @@ int RunConfigCommand(const CommandArgs& args, Console& console) {
     }
     if (args.size() == 1 && args[0] == "check") {
         return Check(console);
+    }
+    if (!args.empty() && args[0] == "list" &&
+        (args.size() == 1 || (args.size() == 2 && args[1] == "--changed"))) {
+        return List(args.size() == 2, console);
     }
     console.err << kConfigUsage;
     return kExitUsage;

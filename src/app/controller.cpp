@@ -123,6 +123,13 @@ void TfrmMain::InitServiceMode() {
 
 void TfrmMain::RunStartupChecks() {
     DetectedProviders();
+    if (Trim(m_settings.get(keys::SkziType)) == "2") {
+        SetVerbaFolderSetting(m_settings.get(keys::VerbaDir));
+        const VerbaDetection verba = DetectVerbaLibraries(ProcessVerbaLibraries());
+        if (!verba.found) {
+            WriteWorkLog("Библиотеки СКЗИ Верба OW не найдены: " + verba.details);
+        }
+    }
     const CryptoSelfTest& selfTest = RunCryptoSelfTest();
     if (!selfTest.passed) {
         WriteWorkLog(selfTest.message);

@@ -52,7 +52,8 @@ public:
     // waits for a start, and the memo and update checks are applied last.
     void InitAppMode();
     // Looks at the GOST providers and signs and checks a fixed text once, so that a
-    // missing engine is reported at start rather than at the first request.
+    // missing engine (or, with SKZI_TYPE 2, missing Verba-OW libraries) is reported at
+    // start rather than at the first request.
     void RunStartupChecks();
 
     void actStart();

@@ -16,7 +16,7 @@
 namespace vardex {
 
 std::string LoopStatusPath() {
-    return WithTrailingSeparator(ProgramFolder()) + "vardex.status";
+    return StateFolder() + "vardex.status";
 }
 
 void WriteLoopStatus(const std::string& text) {

@@ -60,7 +60,7 @@ void MailStartFailure(const std::string& reason, const std::string& settingsPath
 }  // namespace
 
 std::string StartFailuresPath() {
-    return WithTrailingSeparator(ProgramFolder()) + "vardex.startfail";
+    return StateFolder() + "vardex.startfail";
 }
 
 std::optional<StartFailures> ReadStartFailures() {

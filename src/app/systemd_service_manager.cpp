@@ -61,6 +61,16 @@ std::string SystemdServiceManager::unitPath(const std::string& name) const {
     return WithTrailingSeparator(m_unitsFolder) + UnitName(name);
 }
 
+std::string SystemdServiceManager::shippedUnit(const std::string& name) const {
+    for (const std::string& folder : m_shippedFolders) {
+        const std::string path = WithTrailingSeparator(folder) + UnitName(name);
+        if (UnitFileExists(path)) {
+            return path;
+        }
+    }
+    return {};
+}
+
 bool SystemdServiceManager::systemctl(const std::vector<std::string>& args,
                                       const std::string& failure, std::string& errorText) {
     std::vector<std::string> argv{"systemctl", "--no-ask-password"};
@@ -103,6 +113,9 @@ bool SystemdServiceManager::InstallProgramService(const std::string& exePath,
                                                   const std::string& name,
                                                   const std::string& displayName, bool silent) {
     const std::string failure = "Не удалось установить службу " + name;
+    if (IsPlainUnitName(name) && !shippedUnit(name).empty() && !UnitFileExists(unitPath(name))) {
+        return systemctl({"enable", UnitName(name)}, failure, silent);
+    }
     std::string path;
     try {
         path = unitPath(name);
@@ -116,6 +129,13 @@ bool SystemdServiceManager::InstallProgramService(const std::string& exePath,
 
 bool SystemdServiceManager::RemoveProgramService(const std::string& name, bool silent) {
     const std::string failure = "Не удалось удалить службу " + name;
+    const bool shipped =
+        IsPlainUnitName(name) && !shippedUnit(name).empty() && !UnitFileExists(unitPath(name));
+    if (shipped) {
+        // The package's unit stays with the package: it is only stopped and disabled.
+        return (!QueryProgramService(name).running || StopProgramService(name, silent)) &&
+               systemctl({"disable", UnitName(name)}, failure, silent);
+    }
     if (!IsPlainUnitName(name) || !UnitFileExists(unitPath(name))) {
         return fail(failure + ": служба не установлена", silent);
     }

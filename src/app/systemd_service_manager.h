@@ -9,6 +9,9 @@
 namespace vardex {
 
 inline constexpr const char* kSystemUnitsFolder = "/etc/systemd/system";
+// Where packages put their units (the second for systems whose /lib is not /usr/lib).
+inline constexpr const char* kPackageUnitsFolders[] = {"/usr/lib/systemd/system",
+                                                       "/lib/systemd/system"};
 
 // The service as a systemd unit "<name>.service" in the units folder, driven through
 // systemctl. The unit is written from ServiceUnitText with the given writable folders.
@@ -16,6 +19,13 @@ class SystemdServiceManager : public ServiceManager {
 public:
     SystemdServiceManager(CommandRunner& runner, std::vector<std::string> writableFolders,
                           std::string unitsFolder = kSystemUnitsFolder);
+
+    // On a packaged system the package ships the unit in one of these folders: then the
+    // installer enables and starts that unit instead of writing its own, and removal
+    // only stops and disables it.
+    void useShippedUnits(std::vector<std::string> folders) {
+        m_shippedFolders = std::move(folders);
+    }
 
     ServiceState QueryProgramService(const std::string& name) override;
     // Writes the unit atomically with mode 0644, reloads systemd and enables the unit.
@@ -28,6 +38,8 @@ public:
 
 private:
     std::string unitPath(const std::string& name) const;
+    // The shipped unit of that name, or empty.
+    std::string shippedUnit(const std::string& name) const;
     // Runs systemctl with the arguments; on failure the text names the action and
     // carries what systemctl said.
     bool systemctl(const std::vector<std::string>& args, const std::string& failure,
@@ -37,6 +49,7 @@ private:
     CommandRunner& m_runner;
     std::vector<std::string> m_writableFolders;
     std::string m_unitsFolder;
+    std::vector<std::string> m_shippedFolders;
 };
 
 }  // namespace vardex

@@ -28,7 +28,7 @@ void WriteEventRecord(const std::string& text) {
         }
     }
     const std::string line = Utf8ToCp1251(std::string(stamp) + " [EVENT] " + body) + "\r\n";
-    const std::string path = ProgramFolder() + "error.log";
+    const std::string path = StateFolder() + "error.log";
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     if (fd < 0) {
         return;

@@ -136,6 +136,16 @@ PendingFile::~PendingFile() {
     }
 }
 
+void PendingFile::setGroup(gid_t group) {
+    struct stat st {};
+    if (::fstat(m_fd, &st) == 0 && st.st_gid == group) {
+        return;
+    }
+    if (::fchown(m_fd, uid_t(-1), group) != 0) {
+        ThrowFileError("Не удалось записать файл", m_path, errno);
+    }
+}
+
 void PendingFile::write(std::string_view bytes) {
     if (!WriteAll(m_fd, bytes)) {
         ThrowFileError("Не удалось записать файл", m_path, errno);

@@ -47,6 +47,8 @@ public:
 
     const std::string& path() const { return m_path; }
     const std::string& tempPath() const { return m_tempPath; }
+    // Gives the file this group (the owner must belong to it). Throws FileError.
+    void setGroup(gid_t group);
     // Appends to the temporary file. Throws FileError.
     void write(std::string_view bytes);
     // Flushes it to disk and renames it to the path. Throws FileError.

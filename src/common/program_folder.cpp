@@ -6,6 +6,12 @@
 #include <filesystem>
 
 namespace vardex {
+namespace {
+
+constexpr const char* kSystemBinaryFolders[] = {"/usr/bin/",        "/usr/local/bin/", "/usr/sbin/",
+                                                "/usr/local/sbin/", "/bin/",           "/sbin/"};
+
+}  // namespace
 
 std::string ExecutablePath() {
     std::error_code error;
@@ -13,12 +19,37 @@ std::string ExecutablePath() {
     return error ? std::string() : path.string();
 }
 
-std::string ProgramFolder() {
-    const char* home = std::getenv("VARDEX_HOME");
-    if (home && *home) {
-        return WithTrailingSeparator(home);
+ProgramFolders FoldersFor(const std::string& executablePath,
+                          const std::optional<std::string>& vardexHome) {
+    if (vardexHome && !vardexHome->empty()) {
+        const std::string home = WithTrailingSeparator(*vardexHome);
+        return {home, home, home, false};
     }
-    return WithTrailingSeparator(FolderOf(ExecutablePath()));
+    const std::string folder = WithTrailingSeparator(FolderOf(executablePath));
+    for (const char* system : kSystemBinaryFolders) {
+        if (folder == system) {
+            return {folder, kSystemSettingsFolder, kSystemStateFolder, true};
+        }
+    }
+    return {folder, folder, folder, false};
+}
+
+ProgramFolders CurrentFolders() {
+    const char* home = std::getenv("VARDEX_HOME");
+    return FoldersFor(ExecutablePath(),
+                      home ? std::optional<std::string>(home) : std::optional<std::string>());
+}
+
+std::string ProgramFolder() {
+    return CurrentFolders().program;
+}
+
+std::string SettingsFolder() {
+    return CurrentFolders().settings;
+}
+
+std::string StateFolder() {
+    return CurrentFolders().state;
 }
 
 }  // namespace vardex

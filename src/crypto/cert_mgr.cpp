@@ -1,6 +1,7 @@
 #include "crypto/cert_mgr.h"
 
 #include "crypto/cert_mgr_csp.h"
+#include "crypto/cert_mgr_verba.h"
 #include "crypto/crypt_error.h"
 
 namespace vardex {
@@ -170,7 +171,7 @@ std::unique_ptr<TVCertMgr> CreateCertMgr(int providerType, std::uint8_t mode) {
         case provider_type::DomainK:
             return std::make_unique<TVCertMgrCSP>(mode);
         case provider_type::Verba:
-            throw VCERT_Error("Не установлено СКЗИ Верба OW !");
+            return std::make_unique<TVCertMgrVerba>(mode);
         default:
             return nullptr;
     }

@@ -122,8 +122,8 @@ inline constexpr int Verba = 2;
 inline constexpr int DomainK = 3;
 }  // namespace provider_type
 
-// The manager of a provider type: 1 and 3 give the store-based GOST manager; 2 needs
-// the Verba libraries, which are not installed, and throws VCERT_Error; any other
+// The manager of a provider type: 1 and 3 give the store-based GOST manager; 2 the
+// Verba-OW manager, which throws VCERT_Error when its libraries are missing; any other
 // value gives nullptr.
 std::unique_ptr<TVCertMgr> CreateCertMgr(int providerType, std::uint8_t mode);
 

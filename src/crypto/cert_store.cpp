@@ -8,9 +8,13 @@
 #include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/pkcs12.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 namespace vardex {
@@ -169,6 +173,19 @@ std::string StoreFileStem(X509* cert) {
            SerialToHex(std::string_view(reinterpret_cast<char*>(digest), std::min(length, 4u)));
 }
 
+// What root imports into a store that belongs to another user (the service user's store
+// of the computer) is given to that user; otherwise the service could not read the key.
+void GiveToStoreOwner(const std::string& folder, const std::string& path) {
+    struct stat st {};
+    if (::geteuid() != 0 || ::stat(folder.c_str(), &st) != 0 || st.st_uid == 0) {
+        return;
+    }
+    if (::lchown(path.c_str(), st.st_uid, st.st_gid) != 0) {
+        throw FileError("Не удалось передать файл " + path +
+                        " владельцу хранилища: " + std::strerror(errno));
+    }
+}
+
 ImportedCert WriteIntoStore(const std::string& folder, X509* cert, EVP_PKEY* key) {
     if (key && !KeyMatches(cert, key)) {
         throw ECryptError("Закрытый ключ не соответствует сертификату");
@@ -182,8 +199,10 @@ ImportedCert WriteIntoStore(const std::string& folder, X509* cert, EVP_PKEY* key
     if (key) {
         imported.keyPath = stem + ".key";
         WriteFileAtomically(imported.keyPath, PemOfKey(key), 0600);
+        GiveToStoreOwner(folder, imported.keyPath);
     }
     WriteFileAtomically(imported.certPath, PemOfCert(cert), 0644);
+    GiveToStoreOwner(folder, imported.certPath);
     return imported;
 }
 

@@ -6,6 +6,7 @@
 #include "crypto/cert_mgr_csp.h"
 #include "crypto/dn_names.h"
 #include "crypto/openssl_ptr.h"
+#include "crypto/verba_library.h"
 #include "log/work_log.h"
 #include "settings/settings_keys.h"
 
@@ -42,6 +43,9 @@ void ReadOperatorIdentity(const SettingsStore& settings, RunMode mode, OperatorI
         throw std::runtime_error("Не указан тип СКЗИ !");
     }
     identity.certMgr.reset();
+    if (type == provider_type::Verba) {
+        SetVerbaFolderSetting(settings.get(keys::VerbaDir));
+    }
     identity.certMgr = CreateCertMgr(type, 0);
     if (!identity.certMgr) {
         throw std::runtime_error("Неизвестный тип СКЗИ: " + std::to_string(type) + " !");

@@ -37,7 +37,7 @@ std::string PackageVersion(const std::string& dpkgStatusPath) {
 }  // namespace
 
 ProviderDetection DetectProviders(const std::string& cryptoProRoot,
-                                  const std::string& dpkgStatusPath) {
+                                  const std::string& dpkgStatusPath, VerbaLibraries& verba) {
     ProviderDetection detection;
     const GostEngineStatus& engine = LoadGostEngine();
     detection.gostEngineLoaded = engine.loaded;
@@ -55,6 +55,28 @@ ProviderDetection DetectProviders(const std::string& cryptoProRoot,
         if (!version.empty()) {
             detection.cryptoProVersion = version;
         }
+    }
+    const VerbaDetection verbaDetection = DetectVerbaLibraries(verba);
+    detection.verbaFound = verbaDetection.found;
+    detection.verbaDetails = verbaDetection.details;
+    return detection;
+}
+
+VerbaDetection DetectVerbaLibraries(VerbaLibraries& verba) {
+    VerbaDetection detection;
+    detection.found = true;
+    for (const char* library : {"WBOTHO.DLL", "VPKI1.DLL"}) {
+        const std::string name = VerbaLibraryFileName(library);
+        const std::optional<std::uint64_t> version = verba.Version(library);
+        std::string detail;
+        if (version) {
+            detail = name + " " + VerbaVersionText(*version);
+        } else {
+            detection.found = false;
+            const std::string problem = verba.LoadProblem(library);
+            detail = name + " " + (problem.empty() ? "без версии" : "не найдена: " + problem);
+        }
+        detection.details += (detection.details.empty() ? "" : ", ") + detail;
     }
     return detection;
 }

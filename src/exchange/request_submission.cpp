@@ -54,22 +54,42 @@ std::string ReportBody(bool second, const std::string& time, const std::string& 
     return body;
 }
 
-// Both mails are sent; the error of the last one that failed is the report's.
-std::string MailFailureReport(const SettingsStore& settings, const std::string& message,
-                              const std::string& document, const std::string& signature) {
+// The request and its signature as the files the second mail carries; returns their paths.
+std::vector<std::string> WriteReportFiles(const std::string& document,
+                                          const std::string& signature) {
     const std::string folder = ReportFilesFolder();
     const std::string requestFile = folder + "/vardex_request_file.txt";
     const std::string signatureFile = folder + "/vardex_signature_file.txt";
     WriteFileAtomically(requestFile, document, 0600);
     WriteFileAtomically(signatureFile, signature, 0600);
+    return {requestFile, signatureFile};
+}
+
+// Both mails are sent; the error of the last one that failed is the report's. Without its
+// files the second mail cannot go, and the error that kept them from being written is the
+// report's; the first mail, which says what failed and how to submit by hand, goes all
+// the same.
+std::string MailFailureReport(const SettingsStore& settings, const std::string& message,
+                              const std::string& document, const std::string& signature) {
+    std::vector<std::string> attachments;
+    std::string filesError;
+    try {
+        attachments = WriteReportFiles(document, signature);
+    } catch (const std::exception& e) {
+        filesError = FailureText(e);
+    }
     const std::string recipient = settings.get(keys::Email);
     const std::string time = NoticeTime();
-    std::string error = SendNotice(settings, recipient, "Ошибка при отправке запроса. Письмо 1",
-                                   ReportBody(false, time, message));
+    const std::string first =
+        SendNotice(settings, recipient, "Ошибка при отправке запроса. Письмо 1",
+                   ReportBody(false, time, message));
+    if (!filesError.empty()) {
+        return filesError;
+    }
     const std::string second =
         SendNotice(settings, recipient, "Ошибка при отправке запроса. Письмо 2",
-                   ReportBody(true, time, message), {requestFile, signatureFile});
-    return second.empty() ? error : second;
+                   ReportBody(true, time, message), attachments);
+    return second.empty() ? first : second;
 }
 
 void HandleFailure(ExchangeContext& context, int submitAttempt, const std::exception& failure,

@@ -35,10 +35,13 @@ QLabel* LinkLabel(const QString& address, QWidget* parent) {
     return label;
 }
 
-// A document of the program: beside the executable in docs/, else in the source tree
-// it was built from.
+// A document of the program: beside the executable in docs/, else where a package puts
+// the documents, else in the source tree it was built from.
 void OpenDocument(const QString& name) {
     QString path = QString::fromStdString(ProgramFolder()) + "docs/" + name;
+    if (!QFile::exists(path)) {
+        path = QString(VARDEX_INSTALLED_DOCS_DIR) + "/" + name;
+    }
     if (!QFile::exists(path)) {
         path = QString(VARDEX_DOCS_DIR) + "/" + name;
     }

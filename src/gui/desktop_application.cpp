@@ -59,7 +59,7 @@ int RunDesktopApplication(bool hidden) {
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     LoadQtTranslations(application);
     try {
-        InstanceGuard guard(ProgramFolder());
+        InstanceGuard guard(StateFolder());
         if (!guard.tryAcquire()) {
             return HandOverToRunningInstance(guard);
         }

@@ -5,6 +5,7 @@
 #include "app/window_save.h"
 #include "common/clock.h"
 #include "common/product.h"
+#include "crypto/verba_library.h"
 #include "gui/about_box.h"
 #include "gui/app_icons.h"
 #include "gui/certificate_chooser.h"
@@ -55,6 +56,12 @@ TrayApplication::TrayApplication(Setup setup) : m_setup(std::move(setup)) {
                                                          : QUrl(target));
     };
     onEnd = [] { QCoreApplication::exit(0); };
+    // The controller's thread finds the Verba-OW libraries too old; the window says so.
+    SetVerbaWarningHandler([this](const std::string& text) {
+        QMetaObject::invokeMethod(
+            this, [this, text] { messages.warning("Внимание", QString::fromStdString(text)); },
+            Qt::QueuedConnection);
+    });
 
     m_window = std::make_unique<SettingsWindow>();
     m_window->setWindowIcon(NormalIcon());
@@ -99,6 +106,7 @@ TrayApplication::TrayApplication(Setup setup) : m_setup(std::move(setup)) {
 TrayApplication::~TrayApplication() {
     m_statusTimer->stop();
     m_tray->hide();
+    SetVerbaWarningHandler({});
     // The controller goes first: its callbacks reach into the window and the tray.
     m_controller.reset();
 }

@@ -94,6 +94,17 @@ int OpenLogForAppend(const std::string& path, std::string& reason) {
     return fd;
 }
 
+// A full disk or the file-size limit can take part of a line. The part is cut off again,
+// so that the log holds whole lines and the next line written, once there is room, does
+// not run on from it; unless another process has appended after it meanwhile. Returns
+// whether the part is gone.
+bool TakeBackPartialLine(int fd, ssize_t written) {
+    const off_t end = ::lseek(fd, 0, SEEK_CUR);
+    struct stat st {};
+    return end >= written && ::fstat(fd, &st) == 0 && st.st_size == end &&
+           ::ftruncate(fd, end - written) == 0;
+}
+
 }  // namespace
 
 void SetWorkLogPath(const std::string& path) {
@@ -150,7 +161,11 @@ void WriteWorkLog(const std::string& fullText) {
         // One write per line: appends from other processes cannot split it.
         const ssize_t written = ::write(fd, line.data(), line.size());
         if (written != ssize_t(line.size())) {
-            ReportUnwritableLog(g_logPath, written < 0 ? std::strerror(errno) : "файл не дописан");
+            const std::string error = written < 0 ? std::strerror(errno) : "файл не дописан";
+            if (written > 0) {
+                TakeBackPartialLine(fd, written);
+            }
+            ReportUnwritableLog(g_logPath, error);
         }
         ::close(fd);
     } catch (...) {

@@ -129,7 +129,7 @@ CycleRecord ParseCycleRecord(std::string_view text) {
 }
 
 std::string CycleRecordPath() {
-    return WithTrailingSeparator(ProgramFolder()) + "vardex.cycles";
+    return StateFolder() + "vardex.cycles";
 }
 
 CycleRecord ReadCycleRecord(const std::string& path) {

@@ -90,7 +90,7 @@ void SetIfEmpty(SettingsStore& store, std::string_view key, std::string_view val
 }  // namespace
 
 std::string SettingsFilePath() {
-    return ProgramFolder() + "vardex.ini";
+    return SettingsFolder() + "vardex.ini";
 }
 
 bool LoadSettings(SettingsStore& store, const std::string& path) {
@@ -105,9 +105,42 @@ bool LoadSettings(SettingsStore& store, const std::string& path) {
     return exists;
 }
 
+SettingsFileAccess SettingsFileAccessFor(const std::string& target,
+                                         const std::string& systemFolder) {
+    const std::string folder = WithTrailingSeparator(FolderOf(target));
+    if (folder != WithTrailingSeparator(systemFolder)) {
+        return {};
+    }
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0 || ::stat(folder.c_str(), &st) == 0) {
+        // Never others' rights: the file holds the stored passwords.
+        return {S_ISREG(st.st_mode) ? mode_t(st.st_mode & 0660) : mode_t(0660), st.st_gid};
+    }
+    return {};
+}
+
 void SaveSettings(SettingsStore& store, const std::string& path) {
     SetIfEmpty(store, keys::CountP, "5");
-    WriteFileAtomically(SaveTarget(path), store.serialize(), 0600);
+    const std::string target = SaveTarget(path);
+    const SettingsFileAccess access = SettingsFileAccessFor(target);
+    try {
+        PendingFile file(target, access.mode);
+        if (access.group) {
+            file.setGroup(*access.group);
+        }
+        file.write(store.serialize());
+        file.commit();
+    } catch (const FileError& e) {
+        const std::string folder = WithTrailingSeparator(FolderOf(target));
+        if (folder == kSystemSettingsFolder && ::access(folder.c_str(), W_OK) != 0 &&
+            errno == EACCES) {
+            throw FileError(std::string(e.what()) + ". Изменять настройки в папке " + folder +
+                            " могут root и члены ее группы: выполните команду через sudo или "
+                            "вступите в группу (sudo usermod -aG vardex ИМЯ) и войдите в систему "
+                            "заново");
+        }
+        throw;
+    }
 }
 
 SettingsStore UpdateSettingsFile(const std::function<void(SettingsStore&)>& change,

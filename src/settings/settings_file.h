@@ -1,8 +1,12 @@
 #pragma once
 
+#include "common/program_folder.h"
 #include "settings/settings_store.h"
 
+#include <sys/types.h>
+
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -10,8 +14,18 @@
 
 namespace vardex {
 
-// vardex.ini in the program folder.
+// vardex.ini in the settings folder (program_folder.h).
 std::string SettingsFilePath();
+
+// The mode and group a save gives the file. In the system settings folder, those it has
+// (never with others' rights), and for a new file 0660 and the folder's group, so that
+// the administrators of that group may change the settings; elsewhere 0600.
+struct SettingsFileAccess {
+    mode_t mode = 0600;
+    std::optional<gid_t> group;
+};
+SettingsFileAccess SettingsFileAccessFor(const std::string& target,
+                                         const std::string& systemFolder = kSystemSettingsFolder);
 
 // Loads the file into the store when it exists (replacing the store's lines and
 // pointing the work log at FILELOG, empty included); then, file or not, fills the
@@ -20,10 +34,10 @@ std::string SettingsFilePath();
 // exists but cannot be read, is not a regular file or is larger than 4 MiB.
 bool LoadSettings(SettingsStore& store, const std::string& path = SettingsFilePath());
 
-// Fills the save-time default COUNTP=5, then replaces the file atomically with mode
-// 0600. When the path is a symbolic link, the file it leads to is replaced (or created,
-// for a dangling link) and the link stays. Throws FileError; the old file then stays
-// whole.
+// Fills the save-time default COUNTP=5, then replaces the file atomically with the mode
+// and group of SettingsFileAccessFor. When the path is a symbolic link, the file it leads to is
+// replaced (or created, for a dangling link) and the link stays. Throws FileError; the old file
+// then stays whole.
 void SaveSettings(SettingsStore& store, const std::string& path = SettingsFilePath());
 
 // Loads the file as it is now into a fresh store, lets change edit it and saves it,

@@ -33,6 +33,9 @@ constexpr std::array kKeys{
     KeyInfo{SkziType, K::Number, "none chosen",
             "crypto provider: 1 = CryptoPro CSP, 2 = Verba, 3 = Domain-K, 0 = none"},
     KeyInfo{CertSn, K::Text, "", "serial number of the signing certificate, hex"},
+    KeyInfo{VerbaDir, K::Text, "system library search only",
+            "absolute folder of the Verba-OW libraries (libvpki1.so, libwbotho.so, ...) for "
+            "SKZI_TYPE 2; VARDEX_VERBA_DIR replaces it"},
     KeyInfo{Alive, K::Flag, "notice sent", "mail a notice after each successful load"},
     KeyInfo{ReqData, K::Flag, "always request", "1 = request only when the registry changed"},
     KeyInfo{MailErr, K::Flag, "notices sent", "mail notices about errors"},

@@ -16,6 +16,7 @@ inline constexpr std::string_view TimeoutZ = "TIMEOUTZ";
 inline constexpr std::string_view FileLog = "FILELOG";
 inline constexpr std::string_view SkziType = "SKZI_TYPE";
 inline constexpr std::string_view CertSn = "CERT_SN";
+inline constexpr std::string_view VerbaDir = "VERBADIR";
 inline constexpr std::string_view Alive = "ALIVE";
 inline constexpr std::string_view ReqData = "REQDATA";
 inline constexpr std::string_view MailErr = "MAILERR";

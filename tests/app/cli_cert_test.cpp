@@ -202,6 +202,43 @@ TEST_F(CertCommands, ExportRequestWritesAVerifiablePairAndNeverHalfReplacesIt) {
     EXPECT_TRUE(ok);
 }
 
+// Provider type 2 needs no serial: the Verba-OW library's own certificate signs. The
+// libraries are the stand-ins of the test tree, found through VERBADIR.
+TEST_F(CertCommands, ExportRequestSignsThroughTheVerbaLibrariesOfVerbadir) {
+    const std::string directory = dir.file("verba-certs");
+    test::MakeVerbaDirectory(directory, TestCerts().org256);
+    const std::string env = "VARDEX_VERBA_STANDIN_DIR=" + ShellQuote(directory);
+    ASSERT_EQ(Vardex("config set SKZI_TYPE 2").status, 0);
+
+    CommandRun run = Vardex("export-request request.txt", env);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("Не установлено СКЗИ Верба OW !"), std::string::npos) << run.output;
+
+    ASSERT_EQ(Vardex("config set VERBADIR " + ShellQuote(VARDEX_VERBA_STANDIN_LIBS)).status, 0);
+    run = Vardex("export-request request.txt", env);
+    ASSERT_EQ(run.status, 0) << run.output;
+    const std::string request = dir.file("request.txt");
+    bool ok = false;
+    const std::string verify = test::OpenSslVerifyDetached(request, request + ".p7s", ok);
+    EXPECT_TRUE(ok) << verify;
+    EXPECT_NE(Cp1251ToUtf8(ReadFileData(request))
+                  .find("<operatorName>ООО \"Ромашка, Лютик\"</operatorName>"),
+              std::string::npos);
+
+    // The vendor's library signs by itself: the program's OpenSSL without its GOST engine
+    // keeps a type 2 export from nothing.
+    const std::string noEngine = " OPENSSL_ENGINES=" + ShellQuote(dir.file("no-engines"));
+    run = Vardex("export-request request.txt --force", env + noEngine);
+    EXPECT_EQ(run.status, 0) << run.output;
+    test::OpenSslVerifyDetached(request, request + ".p7s", ok);
+    EXPECT_TRUE(ok);
+    ASSERT_EQ(Vardex("config set SKZI_TYPE 1").status, 0);
+    run = Vardex("export-request request.txt --force", env + noEngine);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.output.find("Самопроверка подписи ГОСТ не пройдена"), std::string::npos)
+        << run.output;
+}
+
 TEST_F(CertCommands, CertificateDatesOfAnyYearAreShownAndChecked) {
     ASSERT_NO_FATAL_FAILURE(SignWith(TestCerts().farDates));
     CommandRun run = Vardex("cert list", "TZ=UTC0");

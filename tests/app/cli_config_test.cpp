@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -202,6 +203,36 @@ TEST_F(CliConfigTest, SlotValuesMustFitTheirSlotOnSetAndOnCheck) {
     EXPECT_TRUE(check.out.starts_with("Строка 1 расписания: время PERIODTIME1")) << check.out;
     EXPECT_EQ(run({"config", "set", "PERIODTIME1", "10:00"}).exitCode, kExitOk);
     EXPECT_EQ(run({"config", "check"}).exitCode, kExitOk);
+}
+
+// Every key is listed with its default and meaning, a stored password never in any form;
+// --changed keeps only what the file sets to something else than the default.
+TEST_F(CliConfigTest, ListShowsEveryKeyAndChangedOnlyTheSetOnes) {
+    ASSERT_EQ(run({"config", "set", "SMTPPassword", "s3cret"}).exitCode, kExitOk);
+    ASSERT_EQ(run({"config", "set", "SMTPPort", "25"}).exitCode, kExitOk);
+    ASSERT_EQ(run({"config", "set", "EMAIL", "noc@operator.ru"}).exitCode, kExitOk);
+
+    const Result all = run({"config", "list"});
+    EXPECT_EQ(all.exitCode, kExitOk);
+    std::istringstream lines(all.out);
+    std::vector<std::string> names;
+    for (std::string line; std::getline(lines, line);) {
+        names.push_back(line.substr(0, line.find('=')));
+    }
+    EXPECT_GT(names.size(), 50u);
+    EXPECT_NE(std::find(names.begin(), names.end(), "PERIODICITY3"), names.end());
+    EXPECT_NE(all.out.find("SMTPPassword=***  [по умолчанию: пусто] mail server password\n"),
+              std::string::npos)
+        << all.out;
+    EXPECT_EQ(all.out.find("s3cret"), std::string::npos);
+    EXPECT_EQ(all.out.find(EncodeStoredPassword("s3cret")), std::string::npos);
+
+    const Result changed = run({"config", "list", "--changed"});
+    EXPECT_EQ(changed.exitCode, kExitOk);
+    EXPECT_EQ(changed.out,
+              "EMAIL=noc@operator.ru  [по умолчанию: пусто] recipient of notices\n"
+              "SMTPPassword=***  [по умолчанию: пусто] mail server password\n");
+    EXPECT_EQ(run({"config", "list", "--all"}).exitCode, kExitUsage);
 }
 
 TEST_F(CliConfigTest, UnreadableSettingsFileIsAOneLineError) {

@@ -1,11 +1,11 @@
 #include "app/controller.h"
 
+#include "common/program_version.h"
 #include "exchange_fixture.h"
 #include "fake_timers.h"
 #include "settings/settings_file.h"
 #include "settings/settings_keys.h"
 #include "support/fake_update_server.h"
-#include "common/program_version.h"
 
 #include <gtest/gtest.h>
 
@@ -80,6 +80,25 @@ protected:
     std::vector<MemoState> memoStates;
     std::vector<UpdateState> updateStates;
 };
+
+// The identity step only says that Verba is not installed; the start says where the
+// libraries were looked for.
+TEST_F(ControllerChecks, TheStartLogsWhyTheVerbaLibrariesWereNotFound) {
+    test::TempDir noLibraries;
+    settings.set(keys::SkziType, "2");
+    settings.set(keys::VerbaDir, noLibraries.path());
+    EXPECT_THROW(init(false), std::exception);
+    const auto lines = loggedStartingWith("Библиотеки СКЗИ Верба OW не найдены: libwbotho.so ");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find(", libvpki1.so не найдена: "), std::string::npos) << lines[0];
+
+    settings.set(keys::VerbaDir, "relative/verba");
+    EXPECT_THROW(init(false), std::exception);
+    EXPECT_EQ(loggedStartingWith("Библиотеки СКЗИ Верба OW не найдены: libwbotho.so не найдена: "
+                                 "каталог библиотек \"relative/verba\" задан не полным путем")
+                  .size(),
+              1u);
+}
 
 TEST_F(ControllerChecks, TheMemoIsCheckedAtStartAndEvery24HoursUntilTheUserAcceptsIt) {
     settings.set(keys::JottingCheck, "1");

@@ -185,6 +185,26 @@ TEST_F(VardexRun, FetchSavesAnyArchiveUnzipReadsButNoAnswerWithoutADump) {
     EXPECT_EQ(ReadFileData(folder + "/" + saved[0]), ReadFileData(skewed));
 }
 
+// The whole cycle with provider type 2: the stand-in Verba-OW library signs (its key
+// loaded only after the first attempt), and the service checks the signature with openssl.
+TEST_F(VardexRun, FetchSignsThroughTheVerbaLibraries) {
+    const std::string directory = dir.file("verba-certs");
+    test::MakeVerbaDirectory(directory, test::TestCerts().org256);
+    test::ScopedEnv libraries{"VARDEX_VERBA_DIR", VARDEX_VERBA_STANDIN_LIBS};
+    test::ScopedEnv certificates{"VARDEX_VERBA_STANDIN_DIR", directory};
+    test::ScopedEnv keyNotLoaded{"VARDEX_VERBA_STANDIN_FAIL_SIGN", "first"};
+    settings.set(keys::SkziType, "2");
+    settings.set(keys::CertSn, "");
+    startService({"--archive", archive});
+
+    std::string output;
+    EXPECT_EQ(fetch("--poll-interval 1", output), 0) << output;
+    EXPECT_EQ(service->piece(1, "signature_verified"), "1");
+    const auto saved = files();
+    ASSERT_EQ(saved.size(), 1u) << output;
+    EXPECT_EQ(ReadFileData(folder + "/" + saved[0]), ReadFileData(archive));
+}
+
 // Starts vardex with the arguments, waits until `ready` holds, sends SIGTERM and returns
 // how long the process took to end; its exit status goes to `status`.
 std::chrono::milliseconds StopWhen(const std::vector<std::string>& arguments,

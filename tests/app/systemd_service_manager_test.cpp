@@ -119,6 +119,31 @@ TEST_F(SystemdServiceManagerTest, RemoveStopsDisablesDeletesAndReloads) {
     EXPECT_TRUE(m_reports.empty());
 }
 
+// On a packaged system the package's unit is used as it is: installing enables it,
+// removing stops and disables it, and neither writes nor deletes a unit file.
+TEST_F(SystemdServiceManagerTest, APackagedUnitIsEnabledAndDisabledButNeverWritten) {
+    test::TempDir shipped;
+    shipped.write(kUnit, "[Service]\nUser=vardex\n");
+    m_manager.useShippedUnits({"/nonexistent", shipped.path()});
+
+    EXPECT_TRUE(m_manager.InstallProgramService(kExe, kServiceName, "Описание", false));
+    EXPECT_FALSE(unitExists());
+    EXPECT_EQ(m_runner.commands(), std::vector<std::string>{kCtl + "enable " + kUnit});
+
+    m_runner.answer("show", {0, "LoadState=loaded\nActiveState=active\n"});
+    EXPECT_TRUE(m_manager.RemoveProgramService(kServiceName, false));
+    EXPECT_EQ(m_runner.commands(),
+              (std::vector<std::string>{kCtl + "enable " + kUnit, kShow, kCtl + "stop " + kUnit,
+                                        kCtl + "disable " + kUnit}));
+    EXPECT_EQ(ReadFileData(shipped.file(kUnit)), "[Service]\nUser=vardex\n");
+    EXPECT_TRUE(m_reports.empty());
+
+    // A unit of its own that an earlier install wrote is still the one it manages.
+    writeUnit();
+    EXPECT_TRUE(m_manager.InstallProgramService(kExe, kServiceName, "Описание", false));
+    EXPECT_EQ(ReadFileData(unitPath()), ServiceUnitText(kExe, "Описание", {"/srv/reestr"}));
+}
+
 TEST_F(SystemdServiceManagerTest, RemoveOfAStoppedServiceDoesNotStopIt) {
     writeUnit();
     m_runner.answer("show", {0, "LoadState=loaded\nActiveState=failed\n"});

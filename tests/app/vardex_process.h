@@ -9,6 +9,9 @@ namespace vardex::test {
 
 // Starts the built vardex with the arguments, its standard output and error going to
 // `outputPath`; returns its pid, or 0 (with a test failure) when it cannot be started.
-pid_t SpawnVardex(const std::vector<std::string>& arguments, const std::string& outputPath);
+// A `launcher` (a command that runs its arguments in its own process, such as
+// {"prlimit", "--fsize=65536", "--"}) comes first, found on PATH.
+pid_t SpawnVardex(const std::vector<std::string>& arguments, const std::string& outputPath,
+                  const std::vector<std::string>& launcher = {});
 
 }  // namespace vardex::test

@@ -8,7 +8,9 @@
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
+#include <filesystem>
 
 namespace vardex {
 namespace {
@@ -73,6 +75,27 @@ TEST_F(CertStores, ImportWritesCertificateAndPrivateKeyFile) {
     ASSERT_EQ(store.size(), 1u);
     EXPECT_EQ(store[0].der, TestCerts().org256.der);
     EXPECT_TRUE(store[0].key);
+}
+
+// Root imports into the computer's store, which belongs to the service's user: the files
+// must go to that user, who could not read a key of root's.
+TEST_F(CertStores, WhatRootImportsIntoAnotherUsersStoreIsGivenToThatUser) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root";
+    }
+    const std::string store = StorePath(StoreKind::Machine);
+    std::filesystem::create_directories(store);
+    const uid_t service = 65534;
+    ASSERT_EQ(::chown(store.c_str(), service, service), 0);
+    const ImportedCert imported =
+        ImportCertificate(store, ReadFileData(TestCerts().org256.certPath),
+                          ReadFileData(TestCerts().org256.keyPath), "");
+    for (const std::string& path : {imported.keyPath, imported.certPath}) {
+        struct stat info {};
+        ASSERT_EQ(::stat(path.c_str(), &info), 0) << path;
+        EXPECT_EQ(info.st_uid, service) << path;
+        EXPECT_EQ(info.st_gid, service) << path;
+    }
 }
 
 TEST_F(CertStores, ImportRefusesAKeyOfAnotherCertificate) {

@@ -212,4 +212,18 @@ std::string OpenSslSignerDigest(const std::string& signaturePath) {
     return output.substr(open + 1, close - open - 1);
 }
 
+void MakeVerbaDirectory(const std::string& folder, const GostCert& own) {
+    const auto add = [&](const std::string& name, const GostCert& cert, bool withKey) {
+        const std::string entry = folder + "/" + name;
+        EnsureFolder(entry);
+        WriteFileData(ReadFileData(cert.certPath), entry + "/cert.pem", true);
+        if (withKey) {
+            WriteFileData(ReadFileData(cert.keyPath), entry + "/key.pem", true);
+        }
+    };
+    EnsureFolder(folder);
+    add("a-issuer", TestCerts().ip512, false);
+    add("own-key-01", own, true);
+}
+
 }  // namespace vardex::test

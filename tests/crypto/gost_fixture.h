@@ -62,6 +62,11 @@ private:
     ScopedEnv m_machine;
 };
 
+// A certificate directory of the Verba-OW stand-in library (VARDEX_VERBA_STANDIN_DIR):
+// a certificate without its key first, then `own` with its key under the key name
+// "own-key-01", which makes it the own certificate.
+void MakeVerbaDirectory(const std::string& folder, const GostCert& own);
+
 // Verifies a detached DER signature with the independent openssl command; returns the
 // command's output, and success in `ok`.
 std::string OpenSslVerifyDetached(const std::string& contentPath, const std::string& signaturePath,

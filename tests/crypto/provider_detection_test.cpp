@@ -33,6 +33,23 @@ TEST(ProviderDetection, FindsTheGostEngineAndCryptoProWithItsVersion) {
     EXPECT_EQ(found.cryptoProVersion, "5.0.12000-6");
 }
 
+TEST(ProviderDetection, ReportsTheVerbaLibrariesWithTheirVersionsOrWhyNot) {
+    test::TempDir dir;
+    VerbaLibraries standins(VARDEX_VERBA_STANDIN_LIBS);
+    const ProviderDetection found =
+        DetectProviders(dir.file("cprocsp"), dir.file("status"), standins);
+    EXPECT_TRUE(found.verbaFound);
+    EXPECT_EQ(found.verbaDetails, "libwbotho.so 6.1.2.42, libvpki1.so 3.2.218.0");
+
+    VerbaLibraries none(dir.path());
+    const ProviderDetection missing =
+        DetectProviders(dir.file("cprocsp"), dir.file("status"), none);
+    EXPECT_FALSE(missing.verbaFound);
+    EXPECT_TRUE(missing.verbaDetails.starts_with("libwbotho.so не найдена: "))
+        << missing.verbaDetails;
+    EXPECT_NE(missing.verbaDetails.find(", libvpki1.so не найдена: "), std::string::npos);
+}
+
 TEST(ProviderDetection, GostParametersFollowTheCertificateAlgorithm) {
     struct Case {
         const char* oid;

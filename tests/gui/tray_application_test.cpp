@@ -157,6 +157,24 @@ TEST_F(TrayApp, SaveAndStartHidesTheWindowCountsDownAndRunsTheSchedule) {
     EXPECT_TRUE(ended);
 }
 
+// The identity step runs on the controller's thread; its warning about old Verba-OW
+// libraries still reaches the window as a message box, before the start's error.
+TEST_F(TrayApp, AnOldVerbaKeyLibraryIsWarnedAboutInAWindow) {
+    test::ScopedEnv oldKeyLibrary{"VARDEX_VERBA_STANDIN_WBOTHO_VERSION", "6.1.1.20"};
+    std::string settings = CompleteSettings(dir.path(), "");
+    settings.replace(settings.find("SKZI_TYPE=1"), 11, "SKZI_TYPE=2");
+    dir.write("vardex.ini",
+              settings + "VERBADIR=" + std::string(VARDEX_VERBA_STANDIN_LIBS) + "\r\n");
+    TrayApplication& tray = make();
+    tray.start(false);
+    tray.saveAndStart();
+    ASSERT_TRUE(RunEventsUntil([&] { return !errors.empty(); }));
+    EXPECT_EQ(errors[0].toStdString(), "Не установлено СКЗИ Верба OW !");
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_TRUE(warnings[0].startsWith("Внимание: Библиотека шифрования и подписи СКЗИ Верба-OW"))
+        << warnings[0].toStdString();
+}
+
 TEST_F(TrayApp, MissingValuesAreSavedNamedAndFocusedAndNothingStarts) {
     dir.write("vardex.ini", "FILELOG=" + dir.file("vardex.log") + "\r\nJOTTINGCHECK=0\r\n");
     TrayApplication& tray = make();

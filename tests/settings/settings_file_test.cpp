@@ -230,6 +230,25 @@ TEST_F(SettingsFileTest, UpdatesFromTwoThreadsAtOnceLoseNothing) {
     EXPECT_EQ(saved.get("LASTDATE"), std::to_string(kRounds));
 }
 
+// In the system folder the administrators' group keeps its right to change the settings
+// across saves; a file of its own elsewhere stays the user's alone.
+TEST_F(SettingsFileTest, ASaveInTheSystemFolderKeepsTheGroupAndItsRights) {
+    const std::string system = m_dir.path() + "/";
+    const gid_t group = 65534;  // nogroup: any group but the user's own
+    ASSERT_EQ(chown(m_dir.path().c_str(), uid_t(-1), group), 0);
+    EXPECT_EQ(SettingsFileAccessFor(ini(), system).mode, 0660u);
+    EXPECT_EQ(SettingsFileAccessFor(ini(), system).group, group);
+    EXPECT_EQ(SettingsFileAccessFor(ini(), m_dir.path() + "/other/").mode, 0600u);
+    EXPECT_EQ(SettingsFileAccessFor(ini(), m_dir.path() + "/other/").group, std::nullopt);
+
+    m_dir.write("vardex.ini", "EMAIL=a@b.ru\r\n");
+    ASSERT_EQ(chmod(ini().c_str(), 0664), 0);
+    ASSERT_EQ(chown(ini().c_str(), uid_t(-1), group), 0);
+    const SettingsFileAccess access = SettingsFileAccessFor(ini(), system);
+    EXPECT_EQ(access.mode, 0660u);  // others lose what they had
+    EXPECT_EQ(access.group, group);
+}
+
 TEST_F(SettingsFileTest, DefaultLocationIsTheProgramFolder) {
     test::ScopedEnv home("VARDEX_HOME", m_dir.path());
     EXPECT_EQ(SettingsFilePath(), m_dir.path() + "/vardex.ini");

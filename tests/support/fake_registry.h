@@ -30,6 +30,8 @@ public:
     // The named piece of request n, waiting a little for the request to be recorded;
     // empty when it is not there.
     std::string piece(int n, const std::string& name) const;
+    // SIGKILL: the answer being sent stops where it is.
+    void killAbruptly() { m_process->killAbruptly(); }
 
 private:
     std::string m_folder;

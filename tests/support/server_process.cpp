@@ -98,6 +98,15 @@ void ServerProcess::stop() {
     m_pid = -1;
 }
 
+void ServerProcess::killAbruptly() {
+    if (m_pid <= 0) {
+        return;
+    }
+    ::kill(m_pid, SIGKILL);
+    ::waitpid(m_pid, nullptr, 0);
+    m_pid = -1;
+}
+
 int ServerProcess::port() const {
     return std::stoi(m_firstLine);
 }

@@ -29,6 +29,9 @@ public:
     const std::string& firstLine() const { return m_firstLine; }
     // The first line read as a port number.
     int port() const;
+    // Ends the server with SIGKILL, as a crash or the OOM killer would: no handler runs and
+    // its connections drop wherever they are.
+    void killAbruptly();
 
 private:
     void stop();
