@@ -8,6 +8,7 @@
 #include "monitor/monitor_facts.h"
 #include "settings/settings_file.h"
 #include "settings/settings_keys.h"
+#include "settings/stored_password.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -135,8 +136,16 @@ TEST_F(CliStatusMonitoring, CheckIsUnknownWhenTheRecordCannotBeRead) {
     EXPECT_EQ(result.out.find('\n'), result.out.size() - 1);
 }
 
-TEST_F(CliStatusMonitoring, JsonCarriesTheCheckAndTheFacts) {
+TEST_F(CliStatusMonitoring, JsonCarriesTheCheckAndTheFactsButNoSecret) {
+    settings.set(keys::SmtpPassword, EncodeStoredPassword("s3cr3t-smtp"));
+    settings.set(keys::ProxyServer, "proxy.local");
+    settings.set(keys::ProxyPort, "3128");
+    settings.set(keys::ProxyPassword, EncodeStoredPassword("s3cr3t-proxy"));
     const test::CliResult result = status("--json");
+    for (const std::string& secret : {std::string("s3cr3t"), EncodeStoredPassword("s3cr3t-smtp"),
+                                      EncodeStoredPassword("s3cr3t-proxy")}) {
+        EXPECT_EQ(result.out.find(secret), std::string::npos) << secret;
+    }
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(test::ReadJson(result.out,
                              "[d['check']['state'], d['check']['exit_code'], d['stale'], "
