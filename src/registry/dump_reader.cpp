@@ -1,5 +1,6 @@
 #include "registry/dump_reader.h"
 
+#include "registry/cell_limits.h"
 #include "registry/entry_counter.h"
 #include "registry/xml_cp1251.h"
 
@@ -208,6 +209,9 @@ private:
 
     void end() {
         if (m_depth == kItemDepth) {
+            if (m_list) {
+                m_visitor->value(m_entry, m_listKind, m_value, m_valueCut);
+            }
             m_list = nullptr;
         } else if (m_depth == kEntryDepth && m_inEntry) {
             m_inEntry = false;
@@ -221,6 +225,9 @@ private:
     void text(const XML_Char* text, size_t length) {
         if (m_list) {
             m_list->appendText({text, length});
+            const size_t room = kLongestKeptValue - m_value.size();
+            m_valueCut = m_valueCut || length > room;
+            m_value.append(text, std::min(length, room));
         }
     }
 
@@ -285,6 +292,9 @@ private:
                 });
                 m_list = &m_entry.lists[list];
                 m_list->startItem(ts);
+                m_listKind = DumpList(list);
+                m_value.clear();
+                m_valueCut = false;
                 return;
             }
         }
@@ -307,6 +317,9 @@ private:
     DumpHeader m_header;
     DumpEntry m_entry;
     DumpValueList* m_list = nullptr;  // the list whose item's text is being read
+    DumpList m_listKind = kUrls;      // which one it is
+    std::string m_value;              // the item's text on its own
+    bool m_valueCut = false;
     int m_depth = 0;
     bool m_inEntry = false;
     bool m_decisionSeen = false;
