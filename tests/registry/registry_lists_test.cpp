@@ -145,16 +145,16 @@ TEST_F(RegistryLists, WritesEachListSortedOnceAndCountsWhatItLeftOut) {
 
 TEST_F(RegistryLists, TheNftablesFileHoldsTheMergedAddressesOfEntriesBlockedByAddress) {
     const std::string nft = list("vardex.nft");
-    EXPECT_NE(nft.find("\t\telements = {\n"
-                       "\t\t\t198.51.100.0/24,\n"
-                       "\t\t\t203.0.113.0/24\n"
-                       "\t\t}\n"),
+    EXPECT_NE(nft.find("add element inet vardex ipv4 {\n"
+                       "\t198.51.100.0/24,\n"
+                       "\t203.0.113.0/24\n"
+                       "}\n"),
               std::string::npos)
         << nft;
-    EXPECT_NE(nft.find("\t\telements = {\n"
-                       "\t\t\t2001:db8::1:0:0:1,\n"
-                       "\t\t\t2001:db8:1::/48\n"
-                       "\t\t}\n"),
+    EXPECT_NE(nft.find("add element inet vardex ipv6 {\n"
+                       "\t2001:db8::1:0:0:1,\n"
+                       "\t2001:db8:1::/48\n"
+                       "}\n"),
               std::string::npos)
         << nft;
     EXPECT_EQ(nft.find("10.0.0.1"), std::string::npos) << "an address of a default entry";
@@ -199,7 +199,7 @@ TEST(RegistryListsSets, EmptySetsStillLoad) {
         EXPECT_EQ(ReadFileData(out + "/" + name), "") << name;
     }
     const std::string nft = ReadFileData(out + "/vardex.nft");
-    EXPECT_EQ(nft.find("elements"), std::string::npos) << nft;
+    EXPECT_EQ(nft.find("add element"), std::string::npos) << nft;
     // A line break in the update time stays inside the comment.
     EXPECT_EQ(nft.find("\nflush ruleset"), std::string::npos) << nft;
     EXPECT_EQ(RunCommand("named-checkzone rpz.example " + out + "/rpz.zone").exitCode, 0);
