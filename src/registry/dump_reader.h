@@ -58,6 +58,9 @@ public:
     // than kLongestKeptValue comes cut to it, with `cut` set.
     virtual void value(const DumpEntry& /*entry*/, DumpList /*list*/, std::string_view /*text*/,
                        bool /*cut*/) {}
+    // False when the visitor takes the values from value() alone: the entries then come
+    // with their lists empty, which spares joining every value once more.
+    virtual bool joinsLists() const { return true; }
 };
 
 // Fills the buffer with the next bytes of the document; returns how many, 0 at its end.

@@ -51,6 +51,7 @@ public:
         return true;
     }
     void value(const DumpEntry& entry, DumpList list, std::string_view text, bool cut) override;
+    bool joinsLists() const override { return false; }
 
 private:
     void addDomain(const DumpEntry& entry, std::string_view text);
