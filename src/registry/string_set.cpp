@@ -48,13 +48,88 @@ void StringSet::clear() {
     m_blockUsed = 0;
 }
 
+// A text's reference with eight of its bytes, so that most comparisons of a sort are
+// between two numbers in one array instead of two texts far apart in memory.
+struct StringSet::Keyed {
+    std::uint64_t key;
+    std::uint64_t ref;
+};
+
+namespace {
+
+// Beyond this many bytes in common, texts are compared whole: a key a level would take
+// too many levels.
+constexpr size_t kDeepestKey = 256;
+
+size_t LengthOf(std::uint64_t ref) {
+    return ref & 0xFFFFFF;
+}
+
+// The text's eight bytes from `depth` on, the first the highest, zeros past its end.
+std::uint64_t KeyAt(std::string_view text, size_t depth) {
+    unsigned char bytes[8] = {};
+    if (depth < text.size()) {
+        std::memcpy(bytes, text.data() + depth, std::min<size_t>(text.size() - depth, 8));
+    }
+    std::uint64_t key = 0;
+    for (unsigned char byte : bytes) {
+        key = key << 8 | byte;
+    }
+    return key;
+}
+
+// How many of the key's bytes the text has: a text ending there comes before a longer one
+// with the same bytes (the zeros of its key could be bytes of the other).
+size_t KeptBytes(std::uint64_t ref, size_t depth) {
+    const size_t length = LengthOf(ref);
+    return length <= depth ? 0 : std::min<size_t>(length - depth, 8);
+}
+
+}  // namespace
+
+// Sorts texts known to agree in their first `depth` bytes: by their next eight, then each
+// run that agrees in those too by the eight after, and so on.
+void StringSet::sortFrom(Keyed* begin, Keyed* end, size_t depth) const {
+    if (depth >= kDeepestKey) {
+        std::sort(begin, end, [&](const Keyed& a, const Keyed& b) {
+            return textOf(a.ref).substr(depth) < textOf(b.ref).substr(depth);
+        });
+        return;
+    }
+    for (Keyed* item = begin; item != end; ++item) {
+        item->key = KeyAt(textOf(item->ref), depth);
+    }
+    const auto sameBytes = [depth](const Keyed& a, const Keyed& b) {
+        return a.key == b.key && KeptBytes(a.ref, depth) == KeptBytes(b.ref, depth);
+    };
+    std::sort(begin, end, [depth](const Keyed& a, const Keyed& b) {
+        return a.key != b.key ? a.key < b.key : KeptBytes(a.ref, depth) < KeptBytes(b.ref, depth);
+    });
+    for (Keyed* run = begin; run != end;) {
+        Keyed* next = run + 1;
+        while (next != end && sameBytes(*run, *next)) {
+            ++next;
+        }
+        // Texts that all end within these bytes are equal already.
+        if (next - run > 1 && KeptBytes(run->ref, depth) == 8) {
+            sortFrom(run, next, depth + 8);
+        }
+        run = next;
+    }
+}
+
 void StringSet::sortUnique() {
-    std::sort(m_refs.begin(), m_refs.end(),
-              [this](std::uint64_t a, std::uint64_t b) { return textOf(a) < textOf(b); });
-    const auto end =
-        std::unique(m_refs.begin(), m_refs.end(),
-                    [this](std::uint64_t a, std::uint64_t b) { return textOf(a) == textOf(b); });
-    m_refs.erase(end, m_refs.end());
+    std::vector<Keyed> keyed(m_refs.size());
+    for (size_t i = 0; i < m_refs.size(); ++i) {
+        keyed[i].ref = m_refs[i];
+    }
+    sortFrom(keyed.data(), keyed.data() + keyed.size(), 0);
+    m_refs.clear();
+    for (const Keyed& item : keyed) {
+        if (m_refs.empty() || textOf(m_refs.back()) != textOf(item.ref)) {
+            m_refs.push_back(item.ref);
+        }
+    }
     m_refs.shrink_to_fit();
 }
 

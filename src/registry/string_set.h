@@ -32,7 +32,9 @@ public:
     }
 
 private:
+    struct Keyed;
     std::string_view textOf(std::uint64_t ref) const;
+    void sortFrom(Keyed* begin, Keyed* end, size_t depth) const;
 
     std::vector<std::unique_ptr<char[]>> m_blocks;
     size_t m_blockUsed = 0;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,27 @@ TEST(StringSet, SortsAndDropsRepeatsAcrossBlocks) {
     set.sortUnique();
     EXPECT_EQ(set.size(), expected.size());
     EXPECT_TRUE(Texts(set) == expected);
+}
+
+// The sort goes eight bytes at a time; texts that end inside those bytes, hold zero bytes
+// or high ones, or agree for hundreds of bytes must still come out as their bytes compare.
+TEST(StringSet, SortsByTheBytesWhereverTextsPart) {
+    std::mt19937 random(7);
+    const std::string alphabet("ab\0\xFF", 4);
+    const std::string longPrefix(300, 'p');
+    std::set<std::string> expected;
+    StringSet set;
+    for (int i = 0; i < 5000; ++i) {
+        std::string text = i % 3 == 0 ? longPrefix : i % 3 == 1 ? longPrefix.substr(0, 8) : "";
+        const size_t length = random() % 20;
+        for (size_t j = 0; j < length; ++j) {
+            text += alphabet[random() % alphabet.size()];
+        }
+        expected.insert(text);
+        ASSERT_TRUE(set.add(text));
+    }
+    set.sortUnique();
+    EXPECT_TRUE(Texts(set) == std::vector<std::string>(expected.begin(), expected.end()));
 }
 
 TEST(StringSet, TakesTextsUpToItsBound) {
