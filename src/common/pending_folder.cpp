@@ -80,18 +80,28 @@ void PendingFolder::commit() {
     }
     // With an older folder there, the two trade places in one step, so that the path
     // never names nothing; the older one then lies under the temporary name.
-    bool swapped =
-        ::renameat2(AT_FDCWD, m_tempPath.c_str(), AT_FDCWD, m_target.c_str(), RENAME_EXCHANGE) == 0;
-    if (!swapped) {
-        if (errno != ENOENT || ::rename(m_tempPath.c_str(), m_target.c_str()) != 0) {
+    std::string older = m_tempPath;
+    if (::renameat2(AT_FDCWD, m_tempPath.c_str(), AT_FDCWD, m_target.c_str(), RENAME_EXCHANGE) !=
+        0) {
+        if (errno == EINVAL || errno == ENOSYS) {
+            // A file system that cannot exchange: the older folder steps aside first, and
+            // for a moment the path names nothing.
+            older = m_tempPath + ".old";
+            if (::rename(m_target.c_str(), older.c_str()) != 0 && errno != ENOENT) {
+                ThrowFolderError(m_path, errno);
+            }
+        } else if (errno != ENOENT) {
             ThrowFolderError(m_path, errno);
+        }
+        if (::rename(m_tempPath.c_str(), m_target.c_str()) != 0) {
+            const int error = errno;
+            ::rename(older.c_str(), m_target.c_str());
+            ThrowFolderError(m_path, error);
         }
     }
     m_committed = true;
     SyncFolder(FolderOf(m_target));
-    if (swapped) {
-        RemoveQuietly(m_tempPath);
-    }
+    RemoveQuietly(older);
 }
 
 }  // namespace vardex
