@@ -1,4 +1,4 @@
-#include "app/cli.h"
+#include "cli_run.h"
 #include "common/files.h"
 #include "registry/dump_fixture.h"
 #include "support/fake_registry.h"
@@ -9,26 +9,11 @@
 
 #include <csignal>
 #include <filesystem>
-#include <sstream>
 
 namespace vardex {
 namespace {
 
 using Names = std::vector<std::string>;
-
-struct Result {
-    int exitCode;
-    std::string out;
-    std::string err;
-};
-
-Result RunLists(const CommandArgs& args) {
-    std::istringstream in;
-    std::ostringstream out;
-    std::ostringstream err;
-    const int code = RunCommandLine(args, in, out, err);
-    return {code, out.str(), err.str()};
-}
 
 const Names kListFiles = {"domain-masks.txt", "domains.txt",      "ipv4-subnets.txt",
                           "ipv4.txt",         "ipv6-subnets.txt", "ipv6.txt",
@@ -44,7 +29,7 @@ TEST(CliLists, WritesTheListsAndSaysWhatTheyHoldAndWhatWasLeftOut) {
                       "<domain>пример.рф</domain><domain>a b</domain><url>http://a/</url>"
                       "</content>"));
     const std::string out = dir.file("lists");
-    const Result written = RunLists({"lists", archive, "--out", out});
+    const test::CliResult written = test::RunCli({"lists", archive, "--out", out});
     EXPECT_EQ(written.exitCode, kExitOk) << written.err;
     EXPECT_EQ(written.out, "Списки записаны: " + out +
                                "\nЗаписей: 1\nДоменов: 1, масок доменов: 0, URL: 1\n"
@@ -86,7 +71,7 @@ TEST(CliLists, AFailureSaysWhyNamingTheFileAndLeavesTheOlderListsAsTheyWere) {
         test::DumpXml(R"(formatVersion="2.4")", "<content id=\"1\"><ip>1.2.3.4</ip>\n<cont"));
     const std::string missing = dir.file("R_missing.zip");
     const std::string out = dir.file("lists");
-    ASSERT_EQ(RunLists({"lists", good, "--out", out}).exitCode, kExitOk);
+    ASSERT_EQ(test::RunCli({"lists", good, "--out", out}).exitCode, kExitOk);
     const std::string olderUrls = ReadFileData(out + "/urls.txt");
     ASSERT_GT(olderUrls.size(), 4096u);
     const std::string underFile = dir.write("file", "") + "/lists";
@@ -106,10 +91,10 @@ TEST(CliLists, AFailureSaysWhyNamingTheFileAndLeavesTheOlderListsAsTheyWere) {
         {"a full disk", good, out, "Не удалось записать файл " + out + "/", 4096},
     };
     for (const auto& c : cases) {
-        Result failed;
+        test::CliResult failed;
         {
             FileSizeLimit limit(c.largestFile);
-            failed = RunLists({"lists", c.archive, "--out", c.out});
+            failed = test::RunCli({"lists", c.archive, "--out", c.out});
         }
         EXPECT_EQ(failed.exitCode, kExitFailure) << c.what;
         EXPECT_TRUE(failed.err.starts_with("Ошибка: ")) << c.what << ": " << failed.err;
@@ -131,7 +116,7 @@ TEST(CliLists, ShowsTheUsageForWrongWords) {
              {"lists", "a.zip", "b.zip", "--out", "dir"},
              {"lists", "a.zip", "--out", "dir", "--nft"},
          }) {
-        const Result usage = RunLists(args);
+        const test::CliResult usage = test::RunCli(args);
         EXPECT_EQ(usage.exitCode, kExitUsage) << args.size();
         EXPECT_EQ(usage.err, "Использование: vardex lists АРХИВ --out КАТАЛОГ\n");
     }
