@@ -37,12 +37,19 @@ std::string FormatIpv4(std::uint32_t address);
 // or more zero groups (the first of equal runs) as "::".
 std::string FormatIpv6(Ipv6Number address);
 
-// The first and the last address of a subnet.
+// The last address of a subnet. (A shift by the whole width is undefined, hence the /0
+// and the single address apart.)
 inline std::uint32_t LastOf(const Ipv4Subnet& subnet) {
-    return subnet.prefix == 0 ? UINT32_MAX : subnet.network | (UINT32_MAX >> subnet.prefix);
+    if (subnet.prefix == 0 || subnet.prefix == 32) {
+        return subnet.prefix == 0 ? UINT32_MAX : subnet.network;
+    }
+    return subnet.network | (UINT32_MAX >> subnet.prefix);
 }
 inline Ipv6Number LastOf(const Ipv6Subnet& subnet) {
-    return subnet.prefix == 0 ? ~Ipv6Number(0) : subnet.network | (~Ipv6Number(0) >> subnet.prefix);
+    if (subnet.prefix == 0 || subnet.prefix == 128) {
+        return subnet.prefix == 0 ? ~Ipv6Number(0) : subnet.network;
+    }
+    return subnet.network | (~Ipv6Number(0) >> subnet.prefix);
 }
 
 }  // namespace vardex

@@ -35,6 +35,7 @@ TEST(IpAddress, ReadsIpv4AddressesAndSubnetsAndRefusesTheRest) {
     }
     EXPECT_EQ(LastOf(*ParseIpv4Subnet("203.0.113.0/25")), *ParseIpv4("203.0.113.127"));
     EXPECT_EQ(LastOf(*ParseIpv4Subnet("0.0.0.0/0")), UINT32_MAX);
+    EXPECT_EQ(LastOf(*ParseIpv4Subnet("10.1.2.3/32")), *ParseIpv4("10.1.2.3"));
 }
 
 TEST(IpAddress, WritesIpv6InTheShortFormOfRfc5952) {
@@ -69,6 +70,7 @@ TEST(IpAddress, WritesIpv6InTheShortFormOfRfc5952) {
     EXPECT_EQ(subnet->prefix, 48);
     EXPECT_EQ(FormatIpv6(LastOf(*subnet)), "2001:db8:1:ffff:ffff:ffff:ffff:ffff");
     EXPECT_EQ(LastOf(*ParseIpv6Subnet("::/0")), ~Ipv6Number(0));
+    EXPECT_EQ(LastOf(*ParseIpv6Subnet("2001:db8::7/128")), *ParseIpv6("2001:db8::7"));
     EXPECT_FALSE(ParseIpv6Subnet("2001:db8::/129"));
     EXPECT_FALSE(ParseIpv6Subnet("2001:db8::"));
 }
