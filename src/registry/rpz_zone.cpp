@@ -25,7 +25,7 @@ std::uint32_t SerialOf(std::string_view updateTime) {
         const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(month),
                                                std::chrono::day(day)};
         if (date.ok()) {
-            const auto days = std::chrono::sys_days(date).time_since_epoch().count();
+            const std::int64_t days = std::chrono::sys_days(date).time_since_epoch().count();
             return std::uint32_t(days * 86400 + hour * 3600 + minute * 60 + second);
         }
     }
