@@ -62,7 +62,7 @@ int RunListsCommand(const CommandArgs& args, Console& console) {
                       report.unconvertedDomains);
         ReportSkipped(console.err, "Пропущено неверных IP-адресов и подсетей",
                       report.invalidAddresses);
-        ReportSkipped(console.err, "Пропущено пустых URL и URL с переводом строки",
+        ReportSkipped(console.err, "Пропущено пустых, многострочных и длиннее 16 МБ URL",
                       report.unwritableUrls);
         ReportSkipped(console.err, "Не вошло в rpz.zone недопустимых в DNS имен",
                       report.namesOutOfZone);

@@ -34,7 +34,7 @@ struct RegistryLists {
 
     std::uint64_t unconvertedDomains = 0;  // no ASCII form
     std::uint64_t invalidAddresses = 0;    // neither address nor subnet
-    std::uint64_t unwritableUrls = 0;      // a line break inside, or empty
+    std::uint64_t unwritableUrls = 0;      // empty, with a line break, or cut
 };
 
 // Adds the ASCII forms of the international names to the domains and masks.

@@ -26,7 +26,7 @@ TEST(CliLists, WritesTheListsAndSaysWhatTheyHoldAndWhatWasLeftOut) {
         test::DumpXml(R"(formatVersion="2.4" updateTime="2026-12-12T10:00:00+03:00")",
                       "<content id=\"1\" blockType=\"ip\"><ip>192.0.2.1</ip><ip>192.0.2.300</ip>"
                       "<ipv6>2001:db8::1</ipv6><ipSubnet>10.0.0.0/8</ipSubnet>"
-                      "<domain>пример.рф</domain><domain>a b</domain><url>http://a/</url>"
+                      "<domain>пример.рф</domain><domain>a b</domain><url>http://a/</url><url/>"
                       "</content>"));
     const std::string out = dir.file("lists");
     const test::CliResult written = test::RunCli({"lists", archive, "--out", out});
@@ -37,7 +37,8 @@ TEST(CliLists, WritesTheListsAndSaysWhatTheyHoldAndWhatWasLeftOut) {
                                "IPv6: 0\n");
     EXPECT_EQ(written.err,
               "Пропущено доменов, не переводимых в ASCII: 1\n"
-              "Пропущено неверных IP-адресов и подсетей: 1\n");
+              "Пропущено неверных IP-адресов и подсетей: 1\n"
+              "Пропущено пустых, многострочных и длиннее 16 МБ URL: 1\n");
     EXPECT_EQ(test::NamesInFolder(out), kListFiles);
     EXPECT_EQ(ReadFileData(out + "/domains.txt"), "xn--e1afmkfd.xn--p1ai\n");
 }
