@@ -15,5 +15,6 @@ int RunMemoCommand(const CommandArgs& args, Console& console);
 int RunUpdateCheckCommand(const CommandArgs& args, Console& console);
 int RunShowDumpCommand(const CommandArgs& args, Console& console);
 int RunDiffCommand(const CommandArgs& args, Console& console);
+int RunListsCommand(const CommandArgs& args, Console& console);
 
 }  // namespace vardex
