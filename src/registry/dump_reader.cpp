@@ -60,7 +60,8 @@ public:
     explicit DumpPass(DumpVisitor* visitor, const char* encoding = nullptr)
         : m_parser(XML_ParserCreate(encoding)),
           m_visitor(visitor),
-          m_joinsLists(!visitor || visitor->joinsLists()) {
+          m_joinsLists(!visitor || visitor->joinsLists()),
+          m_takesValues(visitor && visitor->takesValues()) {
         XML_Parser p = m_parser.get();
         XML_SetUserData(p, this);
         XML_SetElementHandler(p, &DumpPass::onStart, &DumpPass::onEnd);
@@ -211,7 +212,7 @@ private:
 
     void end() {
         if (m_depth == kItemDepth) {
-            if (m_list) {
+            if (m_list && m_takesValues) {
                 m_visitor->value(m_entry, m_listKind, m_value, m_valueCut);
             }
             m_list = nullptr;
@@ -229,9 +230,11 @@ private:
             if (m_joinsLists) {
                 m_list->appendText({text, length});
             }
-            const size_t room = kLongestKeptValue - m_value.size();
-            m_valueCut = m_valueCut || length > room;
-            m_value.append(text, std::min(length, room));
+            if (m_takesValues) {
+                const size_t room = kLongestKeptValue - m_value.size();
+                m_valueCut = m_valueCut || length > room;
+                m_value.append(text, std::min(length, room));
+            }
         }
     }
 
@@ -324,6 +327,7 @@ private:
     DumpHeader m_header;
     DumpEntry m_entry;
     bool m_joinsLists = true;
+    bool m_takesValues = false;
     DumpValueList* m_list = nullptr;  // the list whose item's text is being read
     DumpList m_listKind = kUrls;      // which one it is
     std::string m_value;              // the item's text on its own

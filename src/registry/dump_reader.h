@@ -56,8 +56,11 @@ public:
     // the whole entry: the entry's attributes are read, its lists still filling. Joined
     // lists cannot be split again, since a value may hold the separator. A value longer
     // than kLongestKeptValue comes cut to it, with `cut` set.
+    // Called only for a visitor that takes values (takesValues), since keeping each value
+    // apart costs a copy of every text.
     virtual void value(const DumpEntry& /*entry*/, DumpList /*list*/, std::string_view /*text*/,
                        bool /*cut*/) {}
+    virtual bool takesValues() const { return false; }
     // False when the visitor takes the values from value() alone: the entries then come
     // with their lists empty, which spares joining every value once more.
     virtual bool joinsLists() const { return true; }

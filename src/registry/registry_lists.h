@@ -52,6 +52,7 @@ public:
     }
     void value(const DumpEntry& entry, DumpList list, std::string_view text, bool cut) override;
     bool joinsLists() const override { return false; }
+    bool takesValues() const override { return true; }
 
 private:
     void addDomain(const DumpEntry& entry, std::string_view text);

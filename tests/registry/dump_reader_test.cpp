@@ -225,6 +225,7 @@ TEST(DumpReader, HandsOverEachValueWholeWithItsEntryAndList) {
             seen.push_back({entry.id + "/" + entry.blockType, list, std::string(text), cut});
         }
         bool joinsLists() const override { return joins; }
+        bool takesValues() const override { return true; }
         struct Seen {
             std::string entry;
             DumpList list;
