@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds an optimised tree with the benchmarks and runs them: the micro-benchmarks
-# (arguments go to Google Benchmark), then the end-to-end receipt of a registry archive
-# and the registry spreadsheet of a large archive.
+# (arguments go to Google Benchmark), then the end-to-end receipt of a registry archive,
+# the registry spreadsheet, the comparison and the filtering lists of large archives.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/install-deps.sh"
@@ -11,3 +11,4 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/bench/receive_archive.sh" "$root/build-bench/bench"
 "$root/bench/show_dump.sh" "$root/build-bench/bench" "$root/build-bench/vardex"
 "$root/bench/diff.sh" "$root/build-bench/bench" "$root/build-bench/vardex"
+"$root/bench/lists.sh" "$root/build-bench/bench" "$root/build-bench/vardex"

@@ -8,6 +8,7 @@ packages=(
     build-essential cmake pkg-config
     # libraries
     libssl-dev openssl libengine-gost-openssl libcurl4-openssl-dev libzip-dev libexpat1-dev libxlsxwriter-dev
+    libidn2-dev
     qt6-base-dev libsystemd-dev
     # the desktop application: Qt's own texts in Russian, a font to draw with
     qt6-translations-l10n fonts-dejavu-core
@@ -16,10 +17,12 @@ packages=(
     tinyproxy python3-openpyxl
     # the unit check (systemd-analyze) and the manual page check (groff)
     systemd groff-base
+    # the checks of the filtering lists: nft and named-checkzone
+    nftables bind9-utils
     # the fuzz targets (fuzz/run.sh): clang and its libFuzzer runtime
     clang libclang-rt-14-dev
-    # the benchmarks' reference parser (bench/show_dump.sh)
-    libxml2-utils
+    # the benchmarks' reference parser (bench/show_dump.sh, bench/lists.sh) and their meter
+    libxml2-utils time
     # screenshots of the windows (scripts/screenshots.sh)
     xvfb xauth
 )

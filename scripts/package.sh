@@ -33,5 +33,5 @@ mkdir -p "$out/src"
     exit 1
 }
 changes=$(ls "$out"/vardex_*.changes)
-lintian --fail-on error --suppress-tags-from-file "$root/debian/lintian-accepted" "$changes" >&2
+lintian --fail-on error,warning "$changes" >&2
 ls "$out"/vardex_*.deb

@@ -65,6 +65,10 @@ constexpr Command kCommands[] = {
      "The registry of a stored archive: its summary, or the table as a workbook or CSV."},
     {"diff", RunDiffCommand, "diff СТАРЫЙ.zip НОВЫЙ.zip [--csv ФАЙЛ.csv|-]",
      "The entries added, removed and changed between two registry archives."},
+    {"lists", RunListsCommand, "lists АРХИВ --out КАТАЛОГ",
+     "Lists for filtering equipment from a stored archive: domains, masks, URLs, addresses "
+     "and subnets, an nftables file and a DNS response-policy zone, in a folder replaced "
+     "whole."},
 };
 
 }  // namespace

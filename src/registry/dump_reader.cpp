@@ -1,5 +1,6 @@
 #include "registry/dump_reader.h"
 
+#include "registry/cell_limits.h"
 #include "registry/entry_counter.h"
 #include "registry/xml_cp1251.h"
 
@@ -57,7 +58,10 @@ class DumpPass {
 public:
     // With an encoding given, the parser reads the document in it whatever it declares.
     explicit DumpPass(DumpVisitor* visitor, const char* encoding = nullptr)
-        : m_parser(XML_ParserCreate(encoding)), m_visitor(visitor) {
+        : m_parser(XML_ParserCreate(encoding)),
+          m_visitor(visitor),
+          m_joinsLists(!visitor || visitor->joinsLists()),
+          m_takesValues(visitor && visitor->takesValues()) {
         XML_Parser p = m_parser.get();
         XML_SetUserData(p, this);
         XML_SetElementHandler(p, &DumpPass::onStart, &DumpPass::onEnd);
@@ -208,6 +212,9 @@ private:
 
     void end() {
         if (m_depth == kItemDepth) {
+            if (m_list && m_takesValues) {
+                m_visitor->value(m_entry, m_listKind, m_value, m_valueCut);
+            }
             m_list = nullptr;
         } else if (m_depth == kEntryDepth && m_inEntry) {
             m_inEntry = false;
@@ -220,7 +227,14 @@ private:
 
     void text(const XML_Char* text, size_t length) {
         if (m_list) {
-            m_list->appendText({text, length});
+            if (m_joinsLists) {
+                m_list->appendText({text, length});
+            }
+            if (m_takesValues) {
+                const size_t room = kLongestKeptValue - m_value.size();
+                m_valueCut = m_valueCut || length > room;
+                m_value.append(text, std::min(length, room));
+            }
         }
     }
 
@@ -277,14 +291,20 @@ private:
         }
         for (size_t list = 0; list < kDumpListCount; ++list) {
             if (std::strcmp(name, kListNames[list]) == 0) {
-                std::string_view ts;
-                ForEachAttribute(attributes, [&](std::string_view attribute, const char* value) {
-                    if (attribute == "ts") {
-                        ts = value;
-                    }
-                });
                 m_list = &m_entry.lists[list];
-                m_list->startItem(ts);
+                if (m_joinsLists) {
+                    std::string_view ts;
+                    ForEachAttribute(attributes,
+                                     [&](std::string_view attribute, const char* value) {
+                                         if (attribute == "ts") {
+                                             ts = value;
+                                         }
+                                     });
+                    m_list->startItem(ts);
+                }
+                m_listKind = DumpList(list);
+                m_value.clear();
+                m_valueCut = false;
                 return;
             }
         }
@@ -306,7 +326,12 @@ private:
     DumpVisitor* m_visitor;
     DumpHeader m_header;
     DumpEntry m_entry;
+    bool m_joinsLists = true;
+    bool m_takesValues = false;
     DumpValueList* m_list = nullptr;  // the list whose item's text is being read
+    DumpList m_listKind = kUrls;      // which one it is
+    std::string m_value;              // the item's text on its own
+    bool m_valueCut = false;
     int m_depth = 0;
     bool m_inEntry = false;
     bool m_decisionSeen = false;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace vardex {
 
@@ -51,6 +52,18 @@ public:
     // Each content child of the document element, in document order. The entry is valid
     // only during the call. Returning false ends the reading.
     virtual bool entry(const DumpEntry& entry) = 0;
+    // Each value of an entry's lists on its own, as its element ends, before entry() for
+    // the whole entry: the entry's attributes are read, its lists still filling. Joined
+    // lists cannot be split again, since a value may hold the separator. A value longer
+    // than kLongestKeptValue comes cut to it, with `cut` set.
+    // Called only for a visitor that takes values (takesValues), since keeping each value
+    // apart costs a copy of every text.
+    virtual void value(const DumpEntry& /*entry*/, DumpList /*list*/, std::string_view /*text*/,
+                       bool /*cut*/) {}
+    virtual bool takesValues() const { return false; }
+    // False when the visitor takes the values from value() alone: the entries then come
+    // with their lists empty, which spares joining every value once more.
+    virtual bool joinsLists() const { return true; }
 };
 
 // Fills the buffer with the next bytes of the document; returns how many, 0 at its end.

@@ -208,6 +208,64 @@ TEST(DumpReader, KeepsJoinedValuesWholeUpToTheBoundAndNoMore) {
     EXPECT_EQ(entry.lists[kIps].stamps().substr(0, stamp.size() + 1), stamp + ";");
 }
 
+// Lists of addresses and names need each value apart: a URL may hold the ";" that joins
+// them, and a value may come in many pieces across blocks.
+TEST(DumpReader, HandsOverEachValueWholeWithItsEntryAndList) {
+    struct Values : DumpVisitor {
+        explicit Values(bool joins) : joins(joins) {}
+        void header(const DumpHeader&) override {}
+        bool entry(const DumpEntry& entry) override {
+            for (const DumpValueList& list : entry.lists) {
+                joinedItems += list.items();
+            }
+            return true;
+        }
+        void value(const DumpEntry& entry, DumpList list, std::string_view text,
+                   bool cut) override {
+            seen.push_back({entry.id + "/" + entry.blockType, list, std::string(text), cut});
+        }
+        bool joinsLists() const override { return joins; }
+        bool takesValues() const override { return true; }
+        struct Seen {
+            std::string entry;
+            DumpList list;
+            std::string text;
+            bool cut;
+            bool operator==(const Seen&) const = default;
+        };
+        bool joins;
+        std::vector<Seen> seen;
+        size_t joinedItems = 0;
+    };
+    const std::string hugeUrl(kLongestKeptValue + 10, 'h');
+    const std::string dump = DumpXml("formatVersion=\"2.4\"",
+                                     "<content id=\"1\" blockType=\"ip\"><decision number=\"n\"/>"
+                                     "<url><![CDATA[http://a.ru/x;y]]></url><ip>1.2.3.4</ip>"
+                                     "<ipv6Subnet>2a02:6b8::/32</ipv6Subnet><url></url></content>"
+                                     "<content id=\"2\"><domain>пример.рф</domain><url>" +
+                                         hugeUrl + "</url></content>");
+    using Seen = Values::Seen;
+    const std::vector<Seen> expected = {
+        {"1/ip", kUrls, "http://a.ru/x;y", false},
+        {"1/ip", kIps, "1.2.3.4", false},
+        {"1/ip", kIpv6Subnets, "2a02:6b8::/32", false},
+        {"1/ip", kUrls, "", false},
+        {"2/", kDomains, "пример.рф", false},
+        {"2/", kUrls, hugeUrl.substr(0, kLongestKeptValue), true},
+    };
+    // Whether or not the entries' lists are joined as well.
+    for (const bool joins : {true, false}) {
+        Values values(joins);
+        ReadDump(StringSource(dump, 1 << 16), values);
+        EXPECT_EQ(values.joinedItems, joins ? expected.size() : 0u);
+        ASSERT_EQ(values.seen.size(), expected.size());
+        for (size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_TRUE(values.seen[i] == expected[i])
+                << joins << " " << i << ": " << values.seen[i].text.substr(0, 40);
+        }
+    }
+}
+
 // The same bound holds memory down: a value of 300 MB and a list whose time stamps come
 // to 250 MB go through a child process that may not map even one of them.
 TEST(DumpReader, HoldsLittleMemoryWhateverTheValuesTake) {

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# End-to-end benchmark of `vardex lists`: the lists of a made-up registry of about DUMP_MB
+# megabytes of dump.xml (default 300, some 700,000 entries; the same archive as
+# receive_archive.sh and show_dump.sh use) are written into a folder; for comparison,
+# `xmllint --stream --noout` reads the same dump.xml unpacked into a file. Each run reports
+# its wall time and peak resident memory as /usr/bin/time -v measures them; RUNS (default
+# 3) runs of each.
+# Usage: lists.sh BENCH_BINARY_DIR VARDEX_BINARY
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bin=$1
+vardex=$2
+runs=${RUNS:-3}
+source "$root/bench/registry_archive.sh"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+/usr/bin/python3 -c '
+import shutil, sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as z, z.open("dump.xml") as src, open(sys.argv[2], "wb") as out:
+    shutil.copyfileobj(src, out, 1 << 20)
+' "$archive" "$work/dump.xml"
+
+# Prints "SECONDS CPU_SECONDS PEAK_KIB" of one command, its output thrown away: the wall
+# time, the processor time of all its threads (user and system), the peak resident memory.
+measure() {
+    /usr/bin/time -v -o "$work/time.txt" "$@" >/dev/null 2>"$work/stderr.txt"
+    awk -F': ' '
+        /Elapsed \(wall clock\)/ { n = split($2, t, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + t[i] }
+        /User time|System time/ { cpu += $2 }
+        /Maximum resident set size/ { kib = $2 }
+        END { print s, cpu, kib }' "$work/time.txt"
+}
+
+mb() { echo $(( $(stat -L -c %s "$1") / 1000000 )); }
+printf 'registry: %s MB of dump.xml, %s MB ZIP\n' "$(mb "$work/dump.xml")" "$(mb "$archive")"
+ratio() { /usr/bin/python3 -c 'import sys; print("%.2f" % (float(sys.argv[1]) / float(sys.argv[2])))' "$1" "$2"; }
+# The two alternate, so that other work on the machine weighs on both alike.
+for run in $(seq "$runs"); do
+    read -r lists_seconds lists_cpu lists_kib < <(measure "$vardex" lists "$archive" --out "$work/lists")
+    read -r lint_seconds lint_cpu lint_kib < <(measure xmllint --stream --noout "$work/dump.xml")
+    printf 'run %s: vardex lists %.2f s (processor %.2f s), peak resident %d MiB; ' \
+        "$run" "$lists_seconds" "$lists_cpu" $((lists_kib / 1024))
+    printf 'xmllint --stream --noout %.2f s (processor %.2f s), %d MiB; ratio %s (processor %s)\n' \
+        "$lint_seconds" "$lint_cpu" $((lint_kib / 1024)) "$(ratio "$lists_seconds" "$lint_seconds")" \
+        "$(ratio "$lists_cpu" "$lint_cpu")"
+done
+"$vardex" lists "$archive" --out "$work/lists"
+du -sh "$work/lists"

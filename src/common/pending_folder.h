@@ -1,0 +1,38 @@
+#pragma once
+
+#include <string>
+
+namespace vardex {
+
+// A folder of files written under a temporary name beside its path, which it gets only
+// from commit(), once every file in it is on disk: readers of the path see the older
+// folder whole or the new one whole, never a mix. A folder never committed is removed
+// with everything in it.
+class PendingFolder {
+public:
+    // Creates PATH.tmp-XXXXXX beside the path, and missing parent folders. A symbolic
+    // link at the path is followed: its target is what gets replaced. Throws FileError
+    // naming the path when something other than a folder stands there or nothing can be
+    // created beside it.
+    explicit PendingFolder(const std::string& path);
+    ~PendingFolder();
+    PendingFolder(const PendingFolder&) = delete;
+    PendingFolder& operator=(const PendingFolder&) = delete;
+
+    // As the caller named it.
+    const std::string& path() const { return m_path; }
+    // Where the file of that name is to be written until the commit.
+    std::string fileToWrite(const std::string& name) const { return m_tempPath + "/" + name; }
+    // Flushes the folder, swaps it with an older folder at the path (or renames it there)
+    // and removes the older one. The files must be flushed by their writers. Throws
+    // FileError.
+    void commit();
+
+private:
+    std::string m_path;
+    std::string m_target;  // the path with links followed
+    std::string m_tempPath;
+    bool m_committed = false;
+};
+
+}  // namespace vardex

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "registry/address_ranges.h"
+#include "registry/dump_reader.h"
+#include "registry/ip_address.h"
+#include "registry/string_set.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace vardex {
+
+// What filtering equipment needs from a registry, gathered in one reading of the dump:
+// its names, URLs, addresses and subnets, each kind apart, not yet sorted; and what had
+// to be left out, counted.
+struct RegistryLists {
+    DumpHeader header;
+    std::uint64_t entries = 0;
+    // Domains in their ASCII form, masks without their "*.".
+    StringSet domains;
+    StringSet domainMasks;
+    // International names as written, converted after the reading: the conversion takes
+    // as long as the parsing of their entries, and can wait for a free core.
+    StringSet internationalDomains;
+    StringSet internationalMasks;
+    StringSet urls;
+    std::vector<std::uint32_t> ipv4;
+    std::vector<Ipv4Subnet> ipv4Subnets;
+    std::vector<Ipv6Number> ipv6;
+    std::vector<Ipv6Subnet> ipv6Subnets;
+    // The addresses and subnets of entries blocked by address (blockType "ip").
+    std::vector<Ipv4Range> blockedIpv4;
+    std::vector<Ipv6Range> blockedIpv6;
+
+    std::uint64_t unconvertedDomains = 0;  // no ASCII form
+    std::uint64_t invalidAddresses = 0;    // neither address nor subnet
+    std::uint64_t unwritableUrls = 0;      // empty, with a line break, or cut
+};
+
+// Adds the ASCII forms of the international names to the domains and masks.
+void ConvertInternationalNames(RegistryLists& lists);
+
+// Gathers the lists of the entries read through it.
+class RegistryListsCollector : public DumpVisitor {
+public:
+    explicit RegistryListsCollector(RegistryLists& lists) : m_lists(lists) {}
+
+    void header(const DumpHeader& header) override { m_lists.header = header; }
+    bool entry(const DumpEntry&) override {
+        ++m_lists.entries;
+        return true;
+    }
+    void value(const DumpEntry& entry, DumpList list, std::string_view text, bool cut) override;
+    bool joinsLists() const override { return false; }
+    bool takesValues() const override { return true; }
+
+private:
+    void addDomain(const DumpEntry& entry, std::string_view text);
+    void addUrl(std::string_view text);
+    void addAddress(const DumpEntry& entry, std::string_view text);
+
+    RegistryLists& m_lists;
+};
+
+}  // namespace vardex

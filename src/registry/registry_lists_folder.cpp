@@ -1,0 +1,152 @@
+#include "registry/registry_lists_folder.h"
+
+#include "common/file_writer.h"
+#include "common/pending_folder.h"
+#include "registry/nft_sets.h"
+#include "registry/registry_archive.h"
+#include "registry/registry_lists.h"
+#include "registry/rpz_zone.h"
+
+#include <algorithm>
+#include <functional>
+#include <future>
+
+namespace vardex {
+namespace {
+
+// Reads the dump; a fault inside the archive is told with the archive's name.
+void ReadLists(const std::string& archivePath, RegistryLists& lists) {
+    const RegistryArchive archive(archivePath);
+    RegistryListsCollector collector(lists);
+    try {
+        archive.readDump(collector);
+    } catch (const DumpError& e) {
+        const std::string reason = e.what();
+        if (reason.find(archivePath) != std::string::npos) {
+            throw;
+        }
+        throw DumpError(reason + " (архив \"" + archivePath + "\")");
+    }
+}
+
+template <typename Value>
+void SortUnique(std::vector<Value>& values) {
+    std::sort(values.begin(), values.end());
+    values.erase(std::unique(values.begin(), values.end()), values.end());
+}
+
+// The update time goes into comments: it must not end their line.
+std::string CommentText(std::string text) {
+    std::replace_if(
+        text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }, ' ');
+    return text;
+}
+
+class ListsFolder {
+public:
+    explicit ListsFolder(const std::string& path) : m_folder(path) {}
+
+    // Writes the file through `write`, flushed to disk.
+    void write(const std::string& name, const std::function<void(FileWriter&)>& write) {
+        FileWriter out(m_folder.fileToWrite(name), m_folder.path() + "/" + name);
+        write(out);
+        out.close();
+    }
+
+    template <typename Values, typename Format>
+    std::uint64_t writeLines(const std::string& name, const Values& values, Format format) {
+        write(name, [&](FileWriter& out) {
+            for (const auto& value : values) {
+                out.write(format(value));
+                out.write("\n");
+            }
+        });
+        return values.size();
+    }
+
+    std::uint64_t writeTexts(const std::string& name, const StringSet& texts,
+                             std::string_view prefix = {}) {
+        write(name, [&](FileWriter& out) {
+            texts.forEach([&](std::string_view text) {
+                out.write(prefix);
+                out.write(text);
+                out.write("\n");
+            });
+        });
+        return texts.size();
+    }
+
+    void commit() { m_folder.commit(); }
+
+private:
+    PendingFolder m_folder;
+};
+
+// Each of these writes its own lists from its own part of `lists` into its own fields of
+// the report, so that they can run side by side.
+
+void WriteUrls(ListsFolder& out, RegistryLists& lists, RegistryListsReport& report) {
+    lists.urls.sortUnique();
+    report.urls = out.writeTexts("urls.txt", lists.urls);
+}
+
+void WriteNames(ListsFolder& out, RegistryLists& lists, RegistryListsReport& report,
+                const std::string& updateTime) {
+    ConvertInternationalNames(lists);
+    report.unconvertedDomains = lists.unconvertedDomains;
+    lists.domains.sortUnique();
+    lists.domainMasks.sortUnique();
+    report.domains = out.writeTexts("domains.txt", lists.domains);
+    report.domainMasks = out.writeTexts("domain-masks.txt", lists.domainMasks, "*.");
+    out.write("rpz.zone", [&](FileWriter& file) {
+        report.namesOutOfZone = WriteRpzZone(file, lists.domains, lists.domainMasks, updateTime);
+    });
+}
+
+void WriteAddresses(ListsFolder& out, RegistryLists& lists, RegistryListsReport& report,
+                    const std::string& updateTime) {
+    SortUnique(lists.ipv4);
+    SortUnique(lists.ipv4Subnets);
+    SortUnique(lists.ipv6);
+    SortUnique(lists.ipv6Subnets);
+    report.ipv4 = out.writeLines("ipv4.txt", lists.ipv4, FormatIpv4);
+    report.ipv4Subnets =
+        out.writeLines("ipv4-subnets.txt", lists.ipv4Subnets, [](const Ipv4Subnet& subnet) {
+            return FormatIpv4(subnet.network) + "/" + std::to_string(subnet.prefix);
+        });
+    report.ipv6 = out.writeLines("ipv6.txt", lists.ipv6, FormatIpv6);
+    report.ipv6Subnets =
+        out.writeLines("ipv6-subnets.txt", lists.ipv6Subnets, [](const Ipv6Subnet& subnet) {
+            return FormatIpv6(subnet.network) + "/" + std::to_string(subnet.prefix);
+        });
+    out.write("vardex.nft", [&](FileWriter& file) {
+        WriteNftSets(file, lists.blockedIpv4, lists.blockedIpv6, updateTime);
+    });
+}
+
+}  // namespace
+
+RegistryListsReport WriteRegistryLists(const std::string& archivePath, const std::string& folder) {
+    // Made first, so that an unwritable folder fails before a long reading.
+    ListsFolder out(folder);
+    RegistryLists lists;
+    ReadLists(archivePath, lists);
+
+    RegistryListsReport report;
+    report.entries = lists.entries;
+    report.invalidAddresses = lists.invalidAddresses;
+    report.unwritableUrls = lists.unwritableUrls;
+    const std::string updateTime = CommentText(lists.header.updateTime);
+    // Sorting and writing take a good part of the reading's time; split three ways, they
+    // keep both cores busy. A failure of one waits for the others, then ends the run.
+    auto urls = std::async(std::launch::async, [&] { WriteUrls(out, lists, report); });
+    auto names =
+        std::async(std::launch::async, [&] { WriteNames(out, lists, report, updateTime); });
+    WriteAddresses(out, lists, report, updateTime);
+    urls.get();
+    names.get();
+    out.commit();
+    return report;
+}
+
+}  // namespace vardex

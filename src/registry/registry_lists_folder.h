@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace vardex {
+
+// What went into the lists' folder, and what had to stay out.
+struct RegistryListsReport {
+    std::uint64_t entries = 0;
+    std::uint64_t domains = 0;
+    std::uint64_t domainMasks = 0;
+    std::uint64_t urls = 0;
+    std::uint64_t ipv4 = 0;
+    std::uint64_t ipv4Subnets = 0;
+    std::uint64_t ipv6 = 0;
+    std::uint64_t ipv6Subnets = 0;
+
+    std::uint64_t unconvertedDomains = 0;
+    std::uint64_t invalidAddresses = 0;
+    std::uint64_t unwritableUrls = 0;
+    std::uint64_t namesOutOfZone = 0;
+};
+
+// Reads the registry archive once and writes the lists for filtering equipment into the
+// folder: domains.txt, domain-masks.txt, urls.txt, ipv4.txt, ipv4-subnets.txt, ipv6.txt,
+// ipv6-subnets.txt (each sorted, each line once), vardex.nft and rpz.zone. The folder is
+// replaced whole, or not at all when anything fails. Throws DumpError for the archive,
+// naming it, and FileError for the folder.
+RegistryListsReport WriteRegistryLists(const std::string& archivePath, const std::string& folder);
+
+}  // namespace vardex

@@ -1,0 +1,127 @@
+#include "cli_run.h"
+#include "common/files.h"
+#include "registry/dump_fixture.h"
+#include "support/fake_registry.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+
+namespace vardex {
+namespace {
+
+using Names = std::vector<std::string>;
+
+const Names kListFiles = {"domain-masks.txt", "domains.txt",      "ipv4-subnets.txt",
+                          "ipv4.txt",         "ipv6-subnets.txt", "ipv6.txt",
+                          "rpz.zone",         "urls.txt",         "vardex.nft"};
+
+TEST(CliLists, WritesTheListsAndSaysWhatTheyHoldAndWhatWasLeftOut) {
+    test::TempDir dir;
+    const std::string archive = test::WriteDumpArchive(
+        dir.file("R_1.zip"),
+        test::DumpXml(R"(formatVersion="2.4" updateTime="2026-12-12T10:00:00+03:00")",
+                      "<content id=\"1\" blockType=\"ip\"><ip>192.0.2.1</ip><ip>192.0.2.300</ip>"
+                      "<ipv6>2001:db8::1</ipv6><ipSubnet>10.0.0.0/8</ipSubnet>"
+                      "<domain>пример.рф</domain><domain>a b</domain><url>http://a/</url><url/>"
+                      "</content>"));
+    const std::string out = dir.file("lists");
+    const test::CliResult written = test::RunCli({"lists", archive, "--out", out});
+    EXPECT_EQ(written.exitCode, kExitOk) << written.err;
+    EXPECT_EQ(written.out, "Списки записаны: " + out +
+                               "\nЗаписей: 1\nДоменов: 1, масок доменов: 0, URL: 1\n"
+                               "Адресов IPv4: 1, подсетей IPv4: 1, адресов IPv6: 1, подсетей "
+                               "IPv6: 0\n");
+    EXPECT_EQ(written.err,
+              "Пропущено доменов, не переводимых в ASCII: 1\n"
+              "Пропущено неверных IP-адресов и подсетей: 1\n"
+              "Пропущено пустых, многострочных и длиннее 16 МБ URL: 1\n");
+    EXPECT_EQ(test::NamesInFolder(out), kListFiles);
+    EXPECT_EQ(ReadFileData(out + "/domains.txt"), "xn--e1afmkfd.xn--p1ai\n");
+}
+
+// Makes every write past `bytes` fail with EFBIG, even for root: a full disk on demand.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{bytes, m_old.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int);
+};
+
+TEST(CliLists, AFailureSaysWhyNamingTheFileAndLeavesTheOlderListsAsTheyWere) {
+    test::TempDir dir;
+    const std::string good = dir.file("R_good.zip");
+    test::MakeRegistryArchive(good, 200);
+    const std::string notZip = dir.write("R_text.zip", "not an archive");
+    const std::string damaged = test::WriteDumpArchive(
+        dir.file("R_damaged.zip"),
+        test::DumpXml(R"(formatVersion="2.4")", "<content id=\"1\"><ip>1.2.3.4</ip>\n<cont"));
+    const std::string missing = dir.file("R_missing.zip");
+    const std::string out = dir.file("lists");
+    ASSERT_EQ(test::RunCli({"lists", good, "--out", out}).exitCode, kExitOk);
+    const std::string olderUrls = ReadFileData(out + "/urls.txt");
+    ASSERT_GT(olderUrls.size(), 4096u);
+    const std::string underFile = dir.write("file", "") + "/lists";
+    const Names before = test::NamesInFolder(dir.path());
+
+    const struct {
+        const char* what;
+        std::string archive;
+        std::string out;
+        std::string named;  // the file the error names
+        rlim_t largestFile = RLIM_INFINITY;
+    } cases[] = {
+        {"no archive", missing, out, "Файл \"" + missing + "\" не найден"},
+        {"not a ZIP", notZip, out, "\"" + notZip + "\" не является ZIP-архивом"},
+        {"a malformed dump", damaged, out, "(архив \"" + damaged + "\")"},
+        {"a folder under a file", good, underFile, "Не удалось записать папку " + underFile},
+        {"a full disk", good, out, "Не удалось записать файл " + out + "/", 4096},
+    };
+    for (const auto& c : cases) {
+        test::CliResult failed;
+        {
+            FileSizeLimit limit(c.largestFile);
+            failed = test::RunCli({"lists", c.archive, "--out", c.out});
+        }
+        EXPECT_EQ(failed.exitCode, kExitFailure) << c.what;
+        EXPECT_TRUE(failed.err.starts_with("Ошибка: ")) << c.what << ": " << failed.err;
+        EXPECT_NE(failed.err.find(c.named), std::string::npos) << c.what << ": " << failed.err;
+        EXPECT_EQ(failed.out, "") << c.what;
+        EXPECT_EQ(test::NamesInFolder(dir.path()), before) << c.what;
+        EXPECT_EQ(test::NamesInFolder(out), kListFiles) << c.what;
+        EXPECT_EQ(ReadFileData(out + "/urls.txt"), olderUrls) << c.what;
+    }
+}
+
+TEST(CliLists, ShowsTheUsageForWrongWords) {
+    for (const CommandArgs& args : std::vector<CommandArgs>{
+             {"lists"},
+             {"lists", "a.zip"},
+             {"lists", "a.zip", "--out"},
+             {"lists", "--out", "dir"},
+             {"lists", "a.zip", "--out", "1", "--out", "2"},
+             {"lists", "a.zip", "b.zip", "--out", "dir"},
+             {"lists", "a.zip", "--out", "dir", "--nft"},
+         }) {
+        const test::CliResult usage = test::RunCli(args);
+        EXPECT_EQ(usage.exitCode, kExitUsage) << args.size();
+        EXPECT_EQ(usage.err, "Использование: vardex lists АРХИВ --out КАТАЛОГ\n");
+    }
+}
+
+}  // namespace
+}  // namespace vardex

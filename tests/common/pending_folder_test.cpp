@@ -1,0 +1,86 @@
+#include "common/pending_folder.h"
+
+#include "common/files.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace vardex {
+namespace {
+
+using Names = std::vector<std::string>;
+
+void WriteInto(const PendingFolder& folder, const std::string& name, const std::string& bytes) {
+    WriteFileAtomically(folder.fileToWrite(name), bytes);
+}
+
+TEST(PendingFolder, ReplacesAnOlderFolderWholeOrCreatesIt) {
+    test::TempDir dir;
+    const std::string path = dir.file("lists");
+    for (const char* round : {"new", "replacing"}) {
+        PendingFolder folder(path);
+        WriteInto(folder, "a.txt", round);
+        // Until the commit the path shows what was there before.
+        EXPECT_EQ(FileExists(path + "/a.txt"), std::string(round) != "new");
+        folder.commit();
+        EXPECT_EQ(ReadFileData(path + "/a.txt"), round);
+    }
+    // Nothing of the older folder or of the temporary one is left.
+    WriteFileAtomically(path + "/old-only.txt", "x");
+    {
+        PendingFolder folder(path + "/");
+        WriteInto(folder, "b.txt", "b");
+        folder.commit();
+    }
+    EXPECT_EQ(test::NamesInFolder(path), Names{"b.txt"});
+    EXPECT_EQ(test::NamesInFolder(dir.path()), Names{"lists"});
+}
+
+TEST(PendingFolder, LeavesTheOlderFolderAsItWasWhenNotCommitted) {
+    test::TempDir dir;
+    const std::string path = dir.file("lists");
+    std::filesystem::create_directory(path);
+    WriteFileAtomically(path + "/a.txt", "old");
+    {
+        PendingFolder folder(path);
+        WriteInto(folder, "a.txt", "new");
+    }
+    EXPECT_EQ(test::NamesInFolder(dir.path()), Names{"lists"});
+    EXPECT_EQ(test::NamesInFolder(path), Names{"a.txt"});
+    EXPECT_EQ(ReadFileData(path + "/a.txt"), "old");
+}
+
+TEST(PendingFolder, ReplacesWhatALinkNamesAndKeepsTheLink) {
+    test::TempDir dir;
+    std::filesystem::create_directory(dir.file("real"));
+    WriteFileAtomically(dir.file("real/old.txt"), "old");
+    std::filesystem::create_directory_symlink("real", dir.file("link"));
+    PendingFolder folder(dir.file("link"));
+    WriteInto(folder, "new.txt", "new");
+    folder.commit();
+    EXPECT_TRUE(std::filesystem::is_symlink(dir.file("link")));
+    EXPECT_EQ(test::NamesInFolder(dir.file("real")), Names{"new.txt"});
+    EXPECT_EQ(test::NamesInFolder(dir.path()), (Names{"link", "real"}));
+}
+
+TEST(PendingFolder, RefusesToReplaceAFileOrToWriteUnderOne) {
+    test::TempDir dir;
+    const std::string file = dir.write("lists", "not a folder");
+    for (const std::string& path : {file, file + "/inner"}) {
+        try {
+            PendingFolder folder(path);
+            ADD_FAILURE() << path;
+        } catch (const FileError& e) {
+            EXPECT_NE(std::string(e.what()).find("Не удалось записать папку " + path),
+                      std::string::npos)
+                << e.what();
+        }
+    }
+    EXPECT_EQ(ReadFileData(file), "not a folder");
+    EXPECT_EQ(test::NamesInFolder(dir.path()), Names{"lists"});
+}
+
+}  // namespace
+}  // namespace vardex

@@ -1,0 +1,217 @@
+#include "registry/registry_lists_folder.h"
+
+#include "common/files.h"
+#include "dump_fixture.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+
+namespace vardex {
+namespace {
+
+// Every kind of value, and the dirt real dumps carry: names in Cyrillic, upper case and
+// with a trailing dot, masks with and without "*.", fully expanded IPv6, host bits in a
+// subnet, repeats, an address inside a subnet, values that fit no list.
+const char* const kBody = R"(
+<content id="1" entryType="1" blockType="default">
+<decision date="2020-01-01" number="1" org="x"/>
+<url><![CDATA[http://пример.рф/a b;c]]></url>
+<url ts="2020-01-01T00:00:00+03:00"><![CDATA[https://Example.com:8080/x?a=1#y]]></url>
+<url><![CDATA[http://example.com/line
+break]]></url>
+<url></url>
+<domain><![CDATA[Пример.РФ.]]></domain>
+<domain><![CDATA[*.wild.example.net]]></domain>
+<ip>10.0.0.1</ip>
+<ipv6>2001:0db8:0000:0000:0000:0000:0000:0001</ipv6>
+</content>
+<content id="2" entryType="1" blockType="domain">
+<domain><![CDATA[WWW.Example.COM]]></domain>
+<domain><![CDATA[bad name.ru]]></domain>
+<domain><![CDATA[a..b.ru]]></domain>
+<ip>9.9.9.9</ip>
+<ip>192.0.2.1</ip>
+</content>
+<content id="3" entryType="1" blockType="domain-mask">
+<domain><![CDATA[*.Казино.su]]></domain>
+<domain><![CDATA[mask.example.org]]></domain>
+</content>
+<content id="4" entryType="1" blockType="ip">
+<ip>198.51.100.7</ip>
+<ip> 198.51.100.7 </ip>
+<ip>999.1.1.1</ip>
+<ipSubnet>198.51.100.0/24</ipSubnet>
+<ipSubnet>203.0.113.77/25</ipSubnet>
+<ipSubnet>203.0.113.128/25</ipSubnet>
+<ipv6>2001:0DB8:0000:0000:0001:0000:0000:0001</ipv6>
+<ipv6Subnet>2001:0db8:0001:0000:0000:0000:0000:0000/48</ipv6Subnet>
+<ipv6>2001:0db8:0001:0000:0000:0000:0000:0005</ipv6>
+<ipv6Subnet>2001:0db8::/129</ipv6Subnet>
+</content>
+<content id="5" entryType="1" blockType="default">
+<url><![CDATA[https://Example.com:8080/x?a=1#y]]></url>
+<domain><![CDATA[www.example.com]]></domain>
+<ip>10.0.0.1</ip>
+</content>
+)";
+
+struct CommandResult {
+    int exitCode = -1;
+    std::string output;
+};
+
+CommandResult RunCommand(const std::string& command) {
+    CommandResult result;
+    FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    if (!pipe) {
+        return result;
+    }
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
+        result.output.append(buffer, n);
+    }
+    const int status = ::pclose(pipe);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+bool ProgramPresent(const std::string& name) {
+    return RunCommand("command -v " + name).exitCode == 0;
+}
+
+class RegistryLists : public ::testing::Test {
+protected:
+    void SetUp() override {
+        archive = test::WriteDumpArchive(
+            dir.file("R_1.zip"),
+            test::DumpXmlCp1251(R"(formatVersion="2.4" updateTime="2026-12-12T10:00:00+03:00")",
+                                kBody));
+        report = WriteRegistryLists(archive, out);
+    }
+
+    std::string list(const std::string& name) const { return ReadFileData(out + "/" + name); }
+
+    test::TempDir dir;
+    std::string archive;
+    std::string out = dir.file("lists");
+    RegistryListsReport report;
+};
+
+TEST_F(RegistryLists, WritesEachListSortedOnceAndCountsWhatItLeftOut) {
+    EXPECT_EQ(list("domains.txt"),
+              "a..b.ru\n"
+              "www.example.com\n"
+              "xn--e1afmkfd.xn--p1ai\n");
+    EXPECT_EQ(list("domain-masks.txt"),
+              "*.mask.example.org\n"
+              "*.wild.example.net\n"
+              "*.xn--80aodfsg.su\n");
+    EXPECT_EQ(list("urls.txt"),
+              "http://пример.рф/a b;c\n"
+              "https://Example.com:8080/x?a=1#y\n");
+    // By number, not by text: 9 before 10.
+    EXPECT_EQ(list("ipv4.txt"),
+              "9.9.9.9\n"
+              "10.0.0.1\n"
+              "192.0.2.1\n"
+              "198.51.100.7\n");
+    EXPECT_EQ(list("ipv4-subnets.txt"),
+              "198.51.100.0/24\n"
+              "203.0.113.0/25\n"
+              "203.0.113.128/25\n");
+    EXPECT_EQ(list("ipv6.txt"),
+              "2001:db8::1\n"
+              "2001:db8::1:0:0:1\n"
+              "2001:db8:1::5\n");
+    EXPECT_EQ(list("ipv6-subnets.txt"), "2001:db8:1::/48\n");
+
+    EXPECT_EQ(report.entries, 5u);
+    EXPECT_EQ(report.domains, 3u);
+    EXPECT_EQ(report.domainMasks, 3u);
+    EXPECT_EQ(report.urls, 2u);
+    EXPECT_EQ(report.ipv4, 4u);
+    EXPECT_EQ(report.ipv4Subnets, 3u);
+    EXPECT_EQ(report.ipv6, 3u);
+    EXPECT_EQ(report.ipv6Subnets, 1u);
+    EXPECT_EQ(report.unconvertedDomains, 1u);  // "bad name.ru"
+    EXPECT_EQ(report.invalidAddresses, 2u);    // 999.1.1.1 and a /129
+    EXPECT_EQ(report.unwritableUrls, 2u);      // a line break, an empty one
+    EXPECT_EQ(report.namesOutOfZone, 1u);      // a..b.ru
+}
+
+TEST_F(RegistryLists, TheNftablesFileHoldsTheMergedAddressesOfEntriesBlockedByAddress) {
+    const std::string nft = list("vardex.nft");
+    EXPECT_NE(nft.find("add element inet vardex ipv4 {\n"
+                       "\t198.51.100.0/24,\n"
+                       "\t203.0.113.0/24\n"
+                       "}\n"),
+              std::string::npos)
+        << nft;
+    EXPECT_NE(nft.find("add element inet vardex ipv6 {\n"
+                       "\t2001:db8::1:0:0:1,\n"
+                       "\t2001:db8:1::/48\n"
+                       "}\n"),
+              std::string::npos)
+        << nft;
+    EXPECT_EQ(nft.find("10.0.0.1"), std::string::npos) << "an address of a default entry";
+
+    if (!ProgramPresent("nft")) {
+        GTEST_SKIP() << "nft is not installed (scripts/install-deps.sh installs nftables)";
+    }
+    const CommandResult check = RunCommand("nft -c -f " + out + "/vardex.nft");
+    if (check.exitCode != 0 && check.output.find("Operation not permitted") != std::string::npos) {
+        GTEST_SKIP() << "nft cannot check rule sets without CAP_NET_ADMIN here: " << check.output;
+    }
+    EXPECT_EQ(check.exitCode, 0) << check.output;
+}
+
+TEST_F(RegistryLists, TheResponsePolicyZoneLoads) {
+    const std::string zone = list("rpz.zone");
+    EXPECT_NE(zone.find("\nwww.example.com CNAME .\n"
+                        "xn--e1afmkfd.xn--p1ai CNAME .\n"
+                        "*.mask.example.org CNAME .\n"
+                        "*.wild.example.net CNAME .\n"
+                        "*.xn--80aodfsg.su CNAME .\n"),
+              std::string::npos)
+        << zone;
+    EXPECT_EQ(zone.find("a..b.ru"), std::string::npos) << zone;
+
+    ASSERT_TRUE(ProgramPresent("named-checkzone"))
+        << "scripts/install-deps.sh installs bind9-utils";
+    const CommandResult check = RunCommand("named-checkzone rpz.example " + out + "/rpz.zone");
+    EXPECT_EQ(check.exitCode, 0) << check.output;
+    EXPECT_NE(check.output.find("loaded serial 1797069600"), std::string::npos) << check.output;
+}
+
+TEST(RegistryListsSets, EmptySetsStillLoad) {
+    test::TempDir dir;
+    const std::string archive = test::WriteDumpArchive(
+        dir.file("R_1.zip"),
+        test::DumpXml(R"(formatVersion="2.4" updateTime="u&#10;flush ruleset")", ""));
+    const std::string out = dir.file("lists");
+    WriteRegistryLists(archive, out);
+    for (const char* name : {"domains.txt", "domain-masks.txt", "urls.txt", "ipv4.txt",
+                             "ipv4-subnets.txt", "ipv6.txt", "ipv6-subnets.txt"}) {
+        EXPECT_EQ(ReadFileData(out + "/" + name), "") << name;
+    }
+    const std::string nft = ReadFileData(out + "/vardex.nft");
+    EXPECT_EQ(nft.find("add element"), std::string::npos) << nft;
+    // A line break in the update time stays inside the comment.
+    EXPECT_EQ(nft.find("\nflush ruleset"), std::string::npos) << nft;
+    EXPECT_EQ(RunCommand("named-checkzone rpz.example " + out + "/rpz.zone").exitCode, 0);
+    if (!ProgramPresent("nft")) {
+        GTEST_SKIP() << "nft is not installed (scripts/install-deps.sh installs nftables)";
+    }
+    const CommandResult check = RunCommand("nft -c -f " + out + "/vardex.nft");
+    if (check.exitCode != 0 && check.output.find("Operation not permitted") != std::string::npos) {
+        GTEST_SKIP() << "nft cannot check rule sets without CAP_NET_ADMIN here: " << check.output;
+    }
+    EXPECT_EQ(check.exitCode, 0) << check.output;
+}
+
+}  // namespace
+}  // namespace vardex
