@@ -20,20 +20,11 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# Prints "SECONDS PEAK_KIB" of one command, its output thrown away.
-measure() {
-    /usr/bin/python3 -c '
-import resource, subprocess, sys, time
-start = time.monotonic()
-subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, check=True)
-print(time.monotonic() - start, resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)
-' "$@"
-}
 
 "$vardex" diff "$archive" "$newer"
-read -r csv_seconds csv_kib < <(measure "$vardex" show-dump "$archive" --csv "$work/r.csv")
-read -r diff_seconds diff_kib < <(measure "$vardex" diff "$archive" "$newer")
-read -r table_seconds table_kib < <(measure "$vardex" diff "$archive" "$newer" --csv "$work/d.csv")
+read -r csv_seconds csv_kib < <(measure_wall_and_peak "$vardex" show-dump "$archive" --csv "$work/r.csv")
+read -r diff_seconds diff_kib < <(measure_wall_and_peak "$vardex" diff "$archive" "$newer")
+read -r table_seconds table_kib < <(measure_wall_and_peak "$vardex" diff "$archive" "$newer" --csv "$work/d.csv")
 
 printf 'vardex show-dump --csv of the older: %.2f s, peak resident %d MiB\n' "$csv_seconds" $((csv_kib / 1024))
 printf 'vardex diff: %.2f s, peak resident %d MiB\n' "$diff_seconds" $((diff_kib / 1024))

@@ -15,11 +15,7 @@ source "$root/bench/registry_archive.sh"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-/usr/bin/python3 -c '
-import shutil, sys, zipfile
-with zipfile.ZipFile(sys.argv[1]) as z, z.open("dump.xml") as src, open(sys.argv[2], "wb") as out:
-    shutil.copyfileobj(src, out, 1 << 20)
-' "$archive" "$work/dump.xml"
+unpack_dump "$archive" "$work/dump.xml"
 
 # Prints "SECONDS CPU_SECONDS PEAK_KIB" of one command, its output thrown away: the wall
 # time, the processor time of all its threads (user and system), the peak resident memory.

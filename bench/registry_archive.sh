@@ -10,3 +10,22 @@ if [ ! -f "$archive" ]; then
     /usr/bin/python3 "$root/tests/fakes/make_registry_archive.py" --out "$archive" \
         --dump-size $((dump_mb * 1000 * 1000))
 fi
+
+# Unpacks the archive's dump.xml into the file, for the reference parsers.
+unpack_dump() {
+    /usr/bin/python3 -c '
+import shutil, sys, zipfile
+with zipfile.ZipFile(sys.argv[1]) as z, z.open("dump.xml") as src, open(sys.argv[2], "wb") as out:
+    shutil.copyfileobj(src, out, 1 << 20)
+' "$1" "$2"
+}
+
+# Prints "SECONDS PEAK_KIB" of one command, its output thrown away.
+measure_wall_and_peak() {
+    /usr/bin/python3 -c '
+import resource, subprocess, sys, time
+start = time.monotonic()
+subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, check=True)
+print(time.monotonic() - start, resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)
+' "$@"
+}

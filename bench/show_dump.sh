@@ -14,25 +14,12 @@ entries=$("$vardex" show-dump "$archive" | sed -n 's/^Записей: //p')
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-/usr/bin/python3 -c '
-import shutil, sys, zipfile
-with zipfile.ZipFile(sys.argv[1]) as z, z.open("dump.xml") as src, open(sys.argv[2], "wb") as out:
-    shutil.copyfileobj(src, out, 1 << 20)
-' "$archive" "$work/dump.xml"
+unpack_dump "$archive" "$work/dump.xml"
 
-# Prints "SECONDS PEAK_KIB" of one command, its output thrown away.
-measure() {
-    /usr/bin/python3 -c '
-import resource, subprocess, sys, time
-start = time.monotonic()
-subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, check=True)
-print(time.monotonic() - start, resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)
-' "$@"
-}
 
-read -r xlsx_seconds xlsx_kib < <(measure "$vardex" show-dump "$archive" --xlsx "$work/r.xlsx")
-read -r csv_seconds csv_kib < <(measure "$vardex" show-dump "$archive" --csv "$work/r.csv")
-read -r lint_seconds lint_kib < <(measure xmllint --stream --noout "$work/dump.xml")
+read -r xlsx_seconds xlsx_kib < <(measure_wall_and_peak "$vardex" show-dump "$archive" --xlsx "$work/r.xlsx")
+read -r csv_seconds csv_kib < <(measure_wall_and_peak "$vardex" show-dump "$archive" --csv "$work/r.csv")
+read -r lint_seconds lint_kib < <(measure_wall_and_peak xmllint --stream --noout "$work/dump.xml")
 
 mb() { echo $(( $(stat -c %s "$1") / 1000000 )); }
 printf 'registry: %s entries, %s MB of dump.xml, %s MB ZIP\n' "$entries" "$(mb "$work/dump.xml")" "$(mb "$archive")"

@@ -12,47 +12,6 @@
 namespace vardex {
 namespace {
 
-bool IsContinuation(unsigned char c) {
-    return (c & 0xC0) == 0x80;
-}
-
-// The length of the well-formed UTF-8 sequence at the start of the text (no overlong
-// forms, no surrogates, nothing above U+10FFFF); 0 when it is malformed or cut short.
-size_t WellFormedLength(std::string_view text) {
-    if (text.empty()) {
-        return 0;
-    }
-    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    size_t length = 0;
-    unsigned char low = 0x80;  // the range of the second byte, narrower for some leads
-    unsigned char high = 0xBF;
-    if (lead < 0x80) {
-        return 1;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (text.size() < length || byte(1) < low || byte(1) > high) {
-        return 0;
-    }
-    for (size_t i = 2; i < length; ++i) {
-        if (!IsContinuation(byte(i))) {
-            return 0;
-        }
-    }
-    return length;
-}
-
 unsigned CodePointOf(std::string_view sequence) {
     const auto lead = static_cast<unsigned char>(sequence[0]);
     unsigned code = sequence.size() == 1 ? lead : lead & (0x7F >> sequence.size());
@@ -66,7 +25,7 @@ unsigned CodePointOf(std::string_view sequence) {
     const std::string position = std::to_string(Utf8Length(input.substr(0, offset)) + 1);
     const std::string_view rest = input.substr(offset);
     char code[16];
-    if (const size_t length = WellFormedLength(rest)) {
+    if (const size_t length = Utf8WellFormedLength(rest)) {
         std::snprintf(code, sizeof code, "U+%04X", CodePointOf(rest.substr(0, length)));
         throw Cp1251Error("символ «" + std::string(rest.substr(0, length)) + "» (" + code +
                           ") в позиции " + position + " нельзя записать в кодировке Windows-1251");
@@ -105,7 +64,7 @@ std::string Convert(const char* to, const char* from, std::string_view input, bo
             // A whole character is skipped, a malformed byte alone, so that the text after
             // it is kept.
             const size_t skip =
-                utf8Input ? std::max<size_t>(WellFormedLength(input.substr(offset)), 1) : 1;
+                utf8Input ? std::max<size_t>(Utf8WellFormedLength(input.substr(offset)), 1) : 1;
             in += skip;
             inLeft -= skip;
             out.push_back('?');

@@ -31,6 +31,9 @@ std::vector<std::string> Split(std::string_view text, char separator);
 
 // Number of characters (code points) of a UTF-8 text.
 size_t Utf8Length(std::string_view text);
+// The length of the well-formed UTF-8 sequence at the start of the text (no overlong
+// forms, no surrogates, nothing above U+10FFFF); 0 when it is malformed or cut short.
+size_t Utf8WellFormedLength(std::string_view text);
 // The first `count` characters of a UTF-8 text (all of it when it is shorter).
 std::string_view Utf8Prefix(std::string_view text, size_t count);
 

@@ -13,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include <malloc.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -274,10 +274,21 @@ TEST_F(RegistryExportTest, KeepsLongValuesWholeAndCountsWhatACellCannotHold) {
         std::string(Utf8Prefix(url, kLongestXlsxCell - Utf8Length(mark))) + mark));
 }
 
+// The resident memory of this process, in KiB.
+long ResidentKib() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0) {
+            return std::stol(line.substr(6));
+        }
+    }
+    return 0;
+}
+
 // An entry that fills every list and every time-stamp column to the reader's bound takes
-// twelve such texts at once. The view writes them without copying any of them, so the
-// whole export runs in a child process that may map no more than 192 MiB beyond what it
-// starts with.
+// twelve such texts at once. The view writes them without copying any of them: the whole
+// export, in a child process, grows its resident memory by less than 160 MiB (copies of
+// the texts took more than 300 MiB more).
 TEST_F(RegistryExportTest, AnEntryWhoseEveryListReachesTheBoundFitsInBoundedMemory) {
     const std::string half(kLongestKeptValue / 16, 'v');
     const std::string stamp(kLongestKeptValue / 16, '3');
@@ -294,18 +305,23 @@ TEST_F(RegistryExportTest, AnEntryWhoseEveryListReachesTheBoundFitsInBoundedMemo
     body.clear();
     body.shrink_to_fit();
     const auto targets = bothTargets();
-    const auto run = [&] {
-        long pages = 0;
-        std::ifstream("/proc/self/statm") >> pages;
-        const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (192u << 20);
-        const rlimit bound{limit, limit};
-        setrlimit(RLIMIT_AS, &bound);
-        // The reading thread's own malloc arena would reserve 64 MiB of address space.
-        mallopt(M_ARENA_MAX, 1);
+
+    const long before = ResidentKib();
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
         const RegistryExportResult result = ExportRegistryArchive(archive, targets, {});
-        std::exit(result.csvValuesCut == 12 && result.xlsxValuesCut == 12 ? 0 : 1);
-    };
-    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
+        _exit(result.csvValuesCut == 12 && result.xlsxValuesCut == 12 ? 0 : 1);
+    }
+    int status = 0;
+    rusage usage{};
+    ASSERT_EQ(wait4(child, &status, 0, &usage), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+#ifndef __SANITIZE_ADDRESS__  // its quarantine keeps freed memory resident on purpose
+    EXPECT_LT(usage.ru_maxrss - before, 160 * 1024)
+        << "KiB beyond the " << before << " KiB at the start";
+#endif
     const std::string csv = ReadFileData(targets.csvPath);
     EXPECT_GT(csv.size(), 12 * kLongestCsvCell);
     EXPECT_LT(csv.size(), 13 * kLongestCsvCell);
