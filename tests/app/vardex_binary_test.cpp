@@ -34,6 +34,27 @@ TEST(VardexBinary, PrintsItsVersion) {
     EXPECT_EQ(std::string(buffer, n), "vardex " VARDEX_VERSION "\n");
 }
 
+// On a desktop, bare vardex hands over to vardex-desktop beside it, with /hide when the
+// autostart entry asked for it and settings exist; without it, it says how to get it.
+TEST(VardexBinary, OnADesktopBareVardexHandsOverToTheDesktopProgram) {
+    vardex::test::TempDir dir;
+    std::filesystem::copy_file(VARDEX_BINARY, dir.file("vardex"));
+    std::filesystem::permissions(dir.file("vardex"), std::filesystem::perms::owner_all);
+    const std::string run =
+        "cd " + dir.path() + " && env -u VARDEX_HOME -u WAYLAND_DISPLAY DISPLAY=:99 ";
+    std::string output;
+    EXPECT_EQ(vardex::test::RunShell(run + "./vardex 2>&1", &output), 1);
+    EXPECT_NE(output.find("установите пакет vardex-desktop"), std::string::npos) << output;
+
+    dir.write("vardex-desktop", "#!/bin/sh\necho \"desktop $*\"\n");
+    std::filesystem::permissions(dir.file("vardex-desktop"), std::filesystem::perms::owner_all);
+    EXPECT_EQ(vardex::test::RunShell(run + "./vardex", &output), 0);
+    EXPECT_EQ(output, "desktop \n");
+    dir.write("vardex.ini", "EMAIL=noc@x.ru\r\n");
+    EXPECT_EQ(vardex::test::RunShell(run + "./vardex /hide", &output), 0);
+    EXPECT_EQ(output, "desktop /hide\n");
+}
+
 TEST(VardexBinary, SaveBeyondTheFileSizeLimitFailsCleanly) {
     vardex::test::TempDir dir;
     const std::string ini = dir.write("vardex.ini", "EMAIL=noc@x.ru\r\n");
