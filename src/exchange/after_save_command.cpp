@@ -40,7 +40,8 @@ std::optional<std::string> FindProgram(const std::string& program) {
 }
 
 std::optional<long long> TimeLimitSeconds(const SettingsStore& settings) {
-    const std::string_view value = Trim(settings.get(keys::OnSaveTimeout));
+    const std::string setting = settings.get(keys::OnSaveTimeout);
+    const std::string_view value = Trim(setting);
     if (value.empty()) {
         return kDefaultOnSaveSeconds;
     }
