@@ -306,7 +306,7 @@ TEST_F(RegistryExportTest, AnEntryWhoseEveryListReachesTheBoundFitsInBoundedMemo
     body.shrink_to_fit();
     const auto targets = bothTargets();
 
-    const long before = ResidentKib();
+    [[maybe_unused]] const long before = ResidentKib();
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
