@@ -39,7 +39,7 @@ trap cleanup EXIT
 DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$deb" "$desktop" >/dev/null
 check "the service's user and group exist" id vardex
 check "/etc/vardex belongs to root and the group vardex, setgid" bash -c '[ "$(stat -c %U:%G:%a /etc/vardex)" = root:vardex:2770 ]'
-check "the certificate store is the service user's alone" bash -c '[ "$(stat -c %U:%a /etc/vardex/certs)" = vardex:700 ]'
+check "the certificate store is the service user's alone" bash -c '[ "$(stat -c %U /etc/vardex/certs)" = vardex ] && [ "$(( 0$(stat -c %a /etc/vardex/certs) & 077 ))" = 0 ]'
 check "the state folder is there before the service starts" bash -c '[ "$(stat -c %U /var/lib/vardex)" = vardex ]'
 check "config set as root writes /etc/vardex/vardex.ini for the group" bash -c '
     env -u VARDEX_HOME vardex config set EMAIL noc@example.ru &&
