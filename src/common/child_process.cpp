@@ -109,8 +109,8 @@ ChildOutcome NotStarted(int error) {
 
 }  // namespace
 
-ChildOutcome RunChild(const ChildCommand& command,
-                      const std::function<void(std::string_view line)>& onLine) {
+ChildOutcome RunChildRaw(const ChildCommand& command,
+                         const std::function<void(std::string_view bytes)>& onOutput) {
     if (command.argv.empty() || command.argv[0].empty()) {
         return NotStarted(ENOENT);
     }
@@ -135,8 +135,8 @@ ChildOutcome RunChild(const ChildCommand& command,
     sigset_t none;
     sigemptyset(&none);
     ::posix_spawnattr_setsigmask(&attributes, &none);
-    ::posix_spawnattr_setflags(
-        &attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    ::posix_spawnattr_setflags(&attributes, (command.ownProcessGroup ? POSIX_SPAWN_SETPGROUP : 0) |
+                                                POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
     std::vector<std::string> argv = command.argv;
     std::vector<std::string> environment = EnvironmentWith(command.environment);
@@ -158,7 +158,12 @@ ChildOutcome RunChild(const ChildCommand& command,
     bool killed = false;
     bool pipeOpen = true;
     int status = 0;
-    LineSplitter lines(onLine);
+    const pid_t target = command.ownProcessGroup ? -pid : pid;
+    const auto deliver = [&](const char* bytes, ssize_t n) {
+        if (onOutput) {
+            onOutput({bytes, size_t(n)});
+        }
+    };
     char buffer[4096];
     for (;;) {
         const pid_t waited = ::waitpid(pid, &status, WNOHANG);
@@ -168,11 +173,11 @@ ChildOutcome RunChild(const ChildCommand& command,
         const auto elapsed = Clock::now() - start;
         if (command.timeLimit.count() > 0 && !timedOut && elapsed >= command.timeLimit) {
             timedOut = true;
-            ::kill(-pid, SIGTERM);
+            ::kill(target, SIGTERM);
         }
         if (timedOut && !killed && elapsed >= command.timeLimit + kKillGrace) {
             killed = true;
-            ::kill(-pid, SIGKILL);
+            ::kill(target, SIGKILL);
         }
         if (!pipeOpen) {
             ::usleep(std::chrono::microseconds(kSlice).count());
@@ -182,7 +187,7 @@ ChildOutcome RunChild(const ChildCommand& command,
         if (::poll(&readable, 1, int(kSlice.count())) > 0) {
             const ssize_t n = ::read(pipeFds[0], buffer, sizeof buffer);
             if (n > 0) {
-                lines.feed({buffer, size_t(n)});
+                deliver(buffer, n);
             } else if (n == 0 || errno != EINTR) {
                 pipeOpen = false;
             }
@@ -193,10 +198,9 @@ ChildOutcome RunChild(const ChildCommand& command,
     if (pipeOpen && ::fcntl(pipeFds[0], F_SETFL, O_NONBLOCK) == 0) {
         ssize_t n;
         while ((n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0) {
-            lines.feed({buffer, size_t(n)});
+            deliver(buffer, n);
         }
     }
-    lines.finish();
     ::close(pipeFds[0]);
     if (timedOut) {
         ChildOutcome outcome;
@@ -204,6 +208,15 @@ ChildOutcome RunChild(const ChildCommand& command,
         return outcome;
     }
     return OutcomeOf(status);
+}
+
+ChildOutcome RunChild(const ChildCommand& command,
+                      const std::function<void(std::string_view line)>& onLine) {
+    LineSplitter lines(onLine);
+    const ChildOutcome outcome =
+        RunChildRaw(command, [&](std::string_view bytes) { lines.feed(bytes); });
+    lines.finish();
+    return outcome;
 }
 
 }  // namespace vardex

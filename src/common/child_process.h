@@ -22,14 +22,21 @@ struct ChildCommand {
     // Added to (or replacing in) the program's own environment.
     std::vector<std::pair<std::string, std::string>> environment;
     std::chrono::milliseconds timeLimit{0};  // 0: no limit
+    // A group of its own, which the time limit ends whole; without, the program stays in
+    // the caller's group and hears the terminal's Ctrl+C with it.
+    bool ownProcessGroup = true;
 };
 
-// Runs a program directly, without a shell, in a process group of its own, with standard
-// input from /dev/null. Its standard output and error go, line by line as they come, to
-// onLine (without the line break; a line longer than 4 KiB comes in pieces). Past the
+// Runs a program directly, without a shell, in a process group of its own (unless told
+// otherwise), with standard input from /dev/null. Its standard output and error go, line by line as
+// they come, to onLine (without the line break; a line longer than 4 KiB comes in pieces). Past the
 // time limit the whole group gets SIGTERM, and SIGKILL five seconds later. Returns once
 // the program has ended; what it left running in the background is not waited for.
 ChildOutcome RunChild(const ChildCommand& command,
                       const std::function<void(std::string_view line)>& onLine);
+
+// The same with the output as it comes, in pieces of any size.
+ChildOutcome RunChildRaw(const ChildCommand& command,
+                         const std::function<void(std::string_view bytes)>& onOutput);
 
 }  // namespace vardex

@@ -2,6 +2,7 @@
 #include "common/files.h"
 #include "registry/dump_fixture.h"
 #include "support/fake_registry.h"
+#include "support/file_size_limit.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -43,24 +44,7 @@ TEST(CliLists, WritesTheListsAndSaysWhatTheyHoldAndWhatWasLeftOut) {
     EXPECT_EQ(ReadFileData(out + "/domains.txt"), "xn--e1afmkfd.xn--p1ai\n");
 }
 
-// Makes every write past `bytes` fail with EFBIG, even for root: a full disk on demand.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{bytes, m_old.rlim_max};
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        std::signal(SIGXFSZ, m_oldHandler);
-    }
-
-private:
-    rlimit m_old{};
-    void (*m_oldHandler)(int);
-};
+using test::FileSizeLimit;
 
 TEST(CliLists, AFailureSaysWhyNamingTheFileAndLeavesTheOlderListsAsTheyWere) {
     test::TempDir dir;
