@@ -1,4 +1,4 @@
-#include "app/manual.h"
+#include "cli/manual.h"
 
 #include <iostream>
 #include <string_view>

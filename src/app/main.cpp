@@ -1,5 +1,5 @@
-#include "app/cli.h"
-#include "app/desktop_handover.h"
+#include "cli/cli.h"
+#include "cli/desktop_handover.h"
 
 #include <csignal>
 #include <iostream>

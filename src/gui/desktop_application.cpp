@@ -1,13 +1,13 @@
 #include "gui/desktop_application.h"
 
-#include "app/command_runner.h"
-#include "app/instance_guard.h"
-#include "app/service_folders.h"
-#include "app/systemd_service_manager.h"
 #include "common/product.h"
 #include "common/program_folder.h"
 #include "gui/message_box.h"
 #include "gui/tray_application.h"
+#include "service/command_runner.h"
+#include "service/instance_guard.h"
+#include "service/service_folders.h"
+#include "service/systemd_service_manager.h"
 #include "settings/settings_file.h"
 
 #include <sys/resource.h>

@@ -1,6 +1,6 @@
 #include "gui/message_box.h"
 
-#include "app/service_manager.h"
+#include "service/service_manager.h"
 
 #include <QMessageBox>
 #include <QPushButton>

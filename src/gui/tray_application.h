@@ -1,9 +1,9 @@
 #pragma once
 
-#include "app/check_states.h"
-#include "app/controller_snapshot.h"
-#include "app/controller_thread.h"
-#include "app/service_manager.h"
+#include "controller/check_states.h"
+#include "controller/controller_snapshot.h"
+#include "gui/controller_thread.h"
+#include "service/service_manager.h"
 #include "settings/settings_store.h"
 
 #include <QObject>

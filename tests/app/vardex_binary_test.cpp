@@ -1,9 +1,9 @@
-#include "app/instance_guard.h"
-#include "app/start_failures.h"
 #include "common/cp1251.h"
 #include "common/files.h"
 #include "gost_fixture.h"
 #include "qt_test_app.h"
+#include "service/instance_guard.h"
+#include "service/start_failures.h"
 #include "support/fake_servers.h"
 #include "support/temp_dir.h"
 

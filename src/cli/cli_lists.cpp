@@ -1,0 +1,76 @@
+#include "cli/cli_commands.h"
+#include "registry/registry_lists_folder.h"
+
+#include <optional>
+#include <ostream>
+
+namespace vardex {
+namespace {
+
+constexpr const char* kUsage = "Использование: vardex lists АРХИВ --out КАТАЛОГ";
+
+struct ListsArgs {
+    std::string archive;
+    std::string folder;
+};
+
+std::optional<ListsArgs> ParseListsArgs(const CommandArgs& args) {
+    ListsArgs parsed;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& word = args[i];
+        if (word == "--out") {
+            if (i + 1 >= args.size() || args[i + 1].empty() || !parsed.folder.empty()) {
+                return std::nullopt;
+            }
+            parsed.folder = args[++i];
+        } else if (parsed.archive.empty() && !word.empty() && !word.starts_with("--")) {
+            parsed.archive = word;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (parsed.archive.empty() || parsed.folder.empty()) {
+        return std::nullopt;
+    }
+    return parsed;
+}
+
+void ReportSkipped(std::ostream& err, const char* what, std::uint64_t count) {
+    if (count > 0) {
+        err << what << ": " << count << "\n";
+    }
+}
+
+}  // namespace
+
+int RunListsCommand(const CommandArgs& args, Console& console) {
+    const auto parsed = ParseListsArgs(args);
+    if (!parsed) {
+        console.err << kUsage << "\n";
+        return kExitUsage;
+    }
+    try {
+        const RegistryListsReport report = WriteRegistryLists(parsed->archive, parsed->folder);
+        console.out << "Списки записаны: " << parsed->folder << "\n";
+        console.out << "Записей: " << report.entries << "\n";
+        console.out << "Доменов: " << report.domains << ", масок доменов: " << report.domainMasks
+                    << ", URL: " << report.urls << "\n";
+        console.out << "Адресов IPv4: " << report.ipv4 << ", подсетей IPv4: " << report.ipv4Subnets
+                    << ", адресов IPv6: " << report.ipv6
+                    << ", подсетей IPv6: " << report.ipv6Subnets << "\n";
+        ReportSkipped(console.err, "Пропущено доменов, не переводимых в ASCII",
+                      report.unconvertedDomains);
+        ReportSkipped(console.err, "Пропущено неверных IP-адресов и подсетей",
+                      report.invalidAddresses);
+        ReportSkipped(console.err, "Пропущено пустых, многострочных и длиннее 16 МБ URL",
+                      report.unwritableUrls);
+        ReportSkipped(console.err, "Не вошло в rpz.zone недопустимых в DNS имен",
+                      report.namesOutOfZone);
+        return kExitOk;
+    } catch (const std::exception& e) {
+        console.err << "Ошибка: " << e.what() << "\n";
+        return kExitFailure;
+    }
+}
+
+}  // namespace vardex
