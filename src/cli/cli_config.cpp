@@ -147,8 +147,9 @@ int Check(Console& console) {
     SettingsStore store;
     LoadSettings(store);
     const auto findings = ValidateSettings(store);
+    // The window points at the control; here the key to set is what the reader needs.
     for (const ValidationFinding& finding : findings) {
-        console.out << finding.message << "\n";
+        console.out << finding.message << " (ключ " << finding.key << ")\n";
     }
     bool slotsRun = true;
     for (int slot = 1; slot <= keys::kSlotCount; ++slot) {

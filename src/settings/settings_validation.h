@@ -11,6 +11,8 @@ struct ValidationFinding {
     std::string message;
     // The settings window's control that takes the focus for this finding.
     std::string field;
+    // The settings key to give a value, for the command line.
+    std::string key;
 };
 
 // The required values that the current combination of settings lacks, in the order

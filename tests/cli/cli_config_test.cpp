@@ -147,12 +147,18 @@ TEST_F(CliConfigTest, WorkLogGivenAsAFolderGoesIntoThatFolder) {
 TEST_F(CliConfigTest, CheckPrintsFindingsAndFailsUntilSettingsAreComplete) {
     m_home.write("vardex.ini",
                  "PERIODICITY1=1\r\nPERIODTIME1=10:00\r\nREESTRDIR1=/srv\r\nSTORAGEPERIOD1=0\r\n"
-                 "PERIODICITY2=-1\r\nPERIODICITY3=-1\r\nFILELOG=/tmp/v.log\r\nTIMEOUTZ=1\r\n"
+                 "PERIODICITY2=1\r\nPERIODTIME2=11:00\r\nSTORAGEPERIOD2=0\r\n"
+                 "PERIODICITY3=-1\r\nFILELOG=/tmp/v.log\r\nTIMEOUTZ=1\r\n"
                  "SKZI_TYPE=3\r\nALIVE=0\r\nMAILERR=0\r\n");
+    // Each finding names the key to set, the slot's own for a slot's value.
     const Result incomplete = run({"config", "check"});
     EXPECT_EQ(incomplete.exitCode, kExitFailure);
-    EXPECT_EQ(incomplete.out, "Значение параметра \"Тип запуска\" не может быть пустым\n");
+    EXPECT_EQ(incomplete.out,
+              "Значение параметра \"Основные - Параметры запросов на получение реестров - "
+              "Каталог для реестров\" не может быть пустым (ключ REESTRDIR2)\n"
+              "Значение параметра \"Тип запуска\" не может быть пустым (ключ START_TYPE)\n");
 
+    EXPECT_EQ(run({"config", "set", "REESTRDIR2", "/srv"}).exitCode, kExitOk);
     EXPECT_EQ(run({"config", "set", "START_TYPE", "2"}).exitCode, kExitOk);
     const Result complete = run({"config", "check"});
     EXPECT_EQ(complete.exitCode, kExitOk);

@@ -1,5 +1,6 @@
 #include "settings/settings_validation.h"
 
+#include "settings/settings_keys.h"
 #include "settings/stored_password.h"
 
 #include <gtest/gtest.h>
@@ -99,6 +100,8 @@ TEST(SettingsValidation, EachMissingValueGivesItsMessageAndField) {
         ASSERT_EQ(findings.size(), 1u) << c.what;
         EXPECT_EQ(findings[0].message, c.message) << c.what;
         EXPECT_EQ(findings[0].field, c.field) << c.what;
+        // The command line tells which key to set: one of the table's.
+        EXPECT_NE(keys::FindKey(findings[0].key), nullptr) << c.what << ": " << findings[0].key;
     }
 }
 
