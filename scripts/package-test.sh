@@ -3,13 +3,19 @@
 # their contents and dependencies, then a real `apt install` of both, the settings written
 # where and how the file-system layout wants them, the manual page and the completion,
 # `apt remove` keeping the settings and `apt purge` removing them but never the
-# certificate store. Everything it installs or creates is removed again at the end.
+# certificate store. Then the unit runs under a real systemd: one of its own as PID 1 in
+# private PID and mount namespaces (the machine's own init need not be systemd), with
+# private /run, /tmp and /var/tmp so that its boot-time clean-up cannot touch the host's,
+# configured as the README's walkthrough does it, against the stand-in service on
+# loopback. Everything it installs or creates is removed again at the end.
 # Not part of scripts/test.sh: it builds an optimised tree and changes the system.
+# Usage: package-test.sh [VARDEX_DEB]   (a package built before; vardex-desktop beside it)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 [ "$(id -u)" -eq 0 ] || { echo "package-test.sh: run as root" >&2; exit 1; }
 
-deb=$(bash "$root/scripts/package.sh" | tail -1)
+deb=${1:-$(bash "$root/scripts/package.sh" | tail -1)}
+deb=$(realpath "$deb")
 desktop=${deb/vardex_/vardex-desktop_}
 failures=0
 check() {  # check DESCRIPTION COMMAND...
@@ -29,7 +35,14 @@ check "vardex-desktop holds the windows, the desktop entry and the icon" bash -c
     contents '$desktop' | grep -qx ./usr/share/icons/hicolor/scalable/apps/vardex.svg"
 check "vardex-desktop depends on this very vardex" bash -c "dpkg-deb -f '$desktop' Depends | grep -q 'vardex (= '"
 
+work=$(mktemp -d -t vardex-package-test-XXXXXX)
+archives=/srv/vardex-package-test
+server=""
+init=""
 cleanup() {
+    [ -n "$init" ] && kill -KILL "$init" 2>/dev/null
+    [ -n "$server" ] && kill "$server" 2>/dev/null
+    rm -rf "$work" "$archives"
     DEBIAN_FRONTEND=noninteractive apt-get purge -y -q vardex-desktop vardex >/dev/null 2>&1 || true
     rm -rf /etc/vardex /var/lib/vardex /var/log/vardex
     userdel vardex 2>/dev/null || true
@@ -50,6 +63,64 @@ check "man vardex finds the page" man -w vardex
 check "the completion completes a key" bash -c '
     source /usr/share/bash-completion/completions/vardex
     COMP_WORDS=(vardex config set SMTPH); COMP_CWORD=3; _vardex; [ "${COMPREPLY[*]}" = SMTPHost ]'
+
+# The walkthrough: the operator's certificate into the computer's store, the settings.
+gost() { OPENSSL_CONF="$root/tests/crypto/data/gost_openssl.cnf" VARDEX_TEST_CA_DIR="$work" "$@"; }
+gost openssl req -x509 -newkey gost2012_256 -pkeyopt paramset:A -nodes -days 365 -utf8 \
+    -subj "/CN=ООО Проверка пакета/O=ООО Проверка пакета" \
+    -keyout "$work/operator.key" -out "$work/operator.crt" 2>/dev/null
+serial=$(gost openssl x509 -in "$work/operator.crt" -noout -serial | cut -d= -f2)
+unset VARDEX_HOME
+vardex cert import "$work/operator.crt" --key "$work/operator.key" --machine >/dev/null
+install -d -o vardex -g vardex "$archives"
+while read -r key value; do
+    vardex config set "$key" "$value" 2>/dev/null
+done <<SETTINGS
+EMAIL
+START_TYPE 2
+SKZI_TYPE 1
+CERT_SN $serial
+PERIODICITY1 0
+PERIODTIME1 1
+REESTRDIR1 $archives
+STORAGEPERIOD1 30
+TIMEOUTZ 1
+REQDATA 0
+FILELOG /var/log/vardex/vardex.log
+MAILERR 0
+ALIVE 0
+SETTINGS
+check "config check finds the walkthrough's settings complete" vardex config check
+
+mkfifo "$work/port"
+python3 "$root/tests/fakes/registry_server.py" --generate-entries 3000 >"$work/port" 2>"$work/service.log" &
+server=$!
+read -r port <"$work/port"
+unshare --pid --fork --mount --propagation private --mount-proc sh -c '
+    for folder in /run /tmp /var/tmp; do mount -t tmpfs tmpfs "$folder" || exit 1; done
+    mkdir -p /run/systemd/system/SrvVardex.service.d
+    printf "[Service]\nEnvironment=VARDEX_SERVICE_HOST=%s\n" "$1" \
+        >/run/systemd/system/SrvVardex.service.d/package-test.conf
+    exec env container=vardex-package-test /lib/systemd/systemd --system --unit=SrvVardex.service
+' sh "127.0.0.1:$port" >"$work/systemd.log" 2>&1 &
+boot=$!
+for _ in $(seq 50); do init=$(pgrep -P "$boot" || true); [ -n "$init" ] && break; sleep 0.2; done
+insystemd() { nsenter -t "$init" -m -p "$@"; }
+unit() { insystemd systemctl show -p "$1" --value SrvVardex.service 2>/dev/null; }
+for _ in $(seq 60); do [ "$(unit ActiveState)" = active ] && break; sleep 1; done
+check "systemd starts the unit and hears that it is ready" test "$(unit ActiveState)" = active
+check "the service runs as vardex" test "$(insystemd ps -o user= -p "$(unit MainPID)")" = vardex
+for _ in $(seq 180); do compgen -G "$archives/*.zip" >/dev/null && break; sleep 1; done
+check "the service saves the registry as vardex" bash -c "[ \"\$(stat -c %U $archives/*.zip)\" = vardex ]"
+check "its work log is in /var/log/vardex" bash -c \
+    "iconv -f cp1251 -t utf-8 /var/log/vardex/vardex.log | grep -q 'Реестр получен и сохранен'"
+check "its state is in /var/lib/vardex" bash -c '[ "$(stat -c %U /var/lib/vardex/vardex.status)" = vardex ]'
+check "the journal has its lines" bash -c "nsenter -t $init -m -p journalctl -u SrvVardex.service | grep -q 'Старт службы'"
+insystemd systemctl stop SrvVardex.service
+check "systemctl stop ends it cleanly" test "$(unit Result):$(unit ExecMainStatus)" = success:0
+kill -KILL "$init"
+init=""
+
 DEBIAN_FRONTEND=noninteractive apt-get remove -y -q vardex-desktop vardex >/dev/null
 check "apt remove keeps the settings" test -f /etc/vardex/vardex.ini
 DEBIAN_FRONTEND=noninteractive apt-get purge -y -q vardex >/dev/null
