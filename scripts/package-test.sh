@@ -91,6 +91,8 @@ MAILERR 0
 ALIVE 0
 SETTINGS
 check "config check finds the walkthrough's settings complete" vardex config check
+check "root's loop in a terminal is refused: the state folder is the service's" bash -c '
+    timeout 20 env -u DISPLAY -u WAYLAND_DISPLAY vardex </dev/null 2>&1 | grep -q "sudo -u vardex vardex"'
 
 mkfifo "$work/port"
 python3 "$root/tests/fakes/registry_server.py" --generate-entries 3000 >"$work/port" 2>"$work/service.log" &

@@ -11,6 +11,7 @@
 #include "service/service_loop.h"
 #include "service/service_notifier.h"
 #include "service/start_failures.h"
+#include "service/state_folder_owner.h"
 #include "service/switches.h"
 #include "service/systemd_service_manager.h"
 #include "settings/settings_file.h"
@@ -130,6 +131,10 @@ int RunStatus(const CommandArgs& args, Console& console) {
 // The program itself: the schedule's loop, readiness and status going to systemd when
 // it runs the service. (The tray application takes this place on a desktop.)
 int RunProgram(Console& console) {
+    if (const auto refusal = LoopRefusalForStateFolder(CurrentFolders())) {
+        console.err << *refusal << "\n";
+        return kExitFailure;
+    }
     ServiceNotifier notifier;
     ServiceLoopHooks hooks;
     hooks.ready = [&] { notifier.ready(); };

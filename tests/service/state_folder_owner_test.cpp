@@ -1,0 +1,41 @@
+#include "service/state_folder_owner.h"
+
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace vardex {
+namespace {
+
+// Root starting the loop in a terminal beside the service would hold a lock of its own
+// and fetch a second time; only the state folder's owner runs the loop there.
+TEST(StateFolderOwner, OnlyTheOwnerOfTheSystemStateFolderRunsTheLoop) {
+    test::TempDir dir;
+    const std::string own = dir.file("own/");
+    const std::string others = dir.file("others/");
+    std::filesystem::create_directory(own);
+    std::filesystem::create_directory(others);
+    constexpr uid_t kNobody = 65534;
+    if (::chown(others.c_str(), kNobody, kNobody) != 0) {
+        GTEST_SKIP() << "a folder of another user needs root";
+    }
+    const auto refusal = [](const std::string& state, bool system) {
+        return LoopRefusalForStateFolder({"/usr/bin/", "/etc/vardex/", state, system});
+    };
+    EXPECT_EQ(refusal(own, true), std::nullopt);
+    EXPECT_EQ(refusal(others, false), std::nullopt) << "a portable install";
+    EXPECT_EQ(refusal(dir.file("missing/"), true), std::nullopt);
+    const auto refused = refusal(others, true);
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(*refused, "Папка состояния " + others +
+                            " принадлежит пользователю nobody: расписание на этом компьютере "
+                            "выполняет служба (systemctl start SrvVardex); чтобы запустить его в "
+                            "терминале, остановите службу и выполните sudo -u nobody vardex");
+}
+
+}  // namespace
+}  // namespace vardex
