@@ -4,6 +4,7 @@
 #include "common/files.h"
 #include "common/text.h"
 #include "exchange/after_save_command.h"
+#include "monitor/registry_freshness.h"
 #include "schedule/slot_check.h"
 #include "schedule/slots.h"
 #include "settings/settings_file.h"
@@ -165,7 +166,12 @@ int Check(Console& console) {
     if (commandProblem) {
         console.out << *commandProblem << "\n";
     }
-    return findings.empty() && slotsRun && !commandProblem ? kExitOk : kExitFailure;
+    const auto staleProblem = StaleHoursProblem(store);
+    if (staleProblem) {
+        console.out << *staleProblem << "\n";
+    }
+    return findings.empty() && slotsRun && !commandProblem && !staleProblem ? kExitOk
+                                                                            : kExitFailure;
 }
 
 }  // namespace

@@ -41,6 +41,16 @@ int StaleHours(const SettingsStore& settings) {
     return hours ? int(*hours) : kDefaultStaleHours;
 }
 
+std::optional<std::string> StaleHoursProblem(const SettingsStore& settings) {
+    const std::string value(Trim(settings.get(keys::StaleHours)));
+    if (value.empty() || ParseInteger(value, 0, kMostStaleHours)) {
+        return std::nullopt;
+    }
+    return "STALEHOURS должен быть целым числом часов от 0 до " + std::to_string(kMostStaleHours) +
+           " (0 отключает оповещения); сейчас \"" + value + "\" и действует " +
+           std::to_string(kDefaultStaleHours);
+}
+
 std::vector<int> UsedSlots(const SettingsStore& settings) {
     std::vector<int> slotNumbers;
     for (int slot = 1; slot <= keys::kSlotCount; ++slot) {

@@ -22,6 +22,8 @@ struct NewestArchive {
 // STALEHOURS: hours without a new archive before the registry counts as stale; 0 turns
 // the alarm off. Anything but a whole number of 0..8760 counts as the default, 24.
 int StaleHours(const SettingsStore& settings);
+// What is wrong with a STALEHOURS that is set but counts as the default; for config check.
+std::optional<std::string> StaleHoursProblem(const SettingsStore& settings);
 
 // The slots the schedule uses.
 std::vector<int> UsedSlots(const SettingsStore& settings);

@@ -173,6 +173,19 @@ TEST_F(CliConfigTest, CheckPrintsFindingsAndFailsUntilSettingsAreComplete) {
               "no-such-reload-tool\n");
     EXPECT_EQ(run({"config", "set", "ONSAVE", "sh -c true"}).exitCode, kExitOk);
     EXPECT_EQ(run({"config", "check"}).exitCode, kExitOk);
+
+    // A stale-registry limit that cannot apply is named with the one that does.
+    for (const char* hours : {"9000", "сутки", "-1"}) {
+        EXPECT_EQ(run({"config", "set", "STALEHOURS", hours}).exitCode, kExitOk);
+        const Result stale = run({"config", "check"});
+        EXPECT_EQ(stale.exitCode, kExitFailure) << hours;
+        EXPECT_EQ(stale.out,
+                  "STALEHOURS должен быть целым числом часов от 0 до 8760 (0 отключает "
+                  "оповещения); сейчас \"" +
+                      std::string(hours) + "\" и действует 24\n");
+    }
+    EXPECT_EQ(run({"config", "set", "STALEHOURS", "0"}).exitCode, kExitOk);
+    EXPECT_EQ(run({"config", "check"}).exitCode, kExitOk);
 }
 
 TEST_F(CliConfigTest, SlotValuesMustFitTheirSlotOnSetAndOnCheck) {
