@@ -87,6 +87,10 @@ std::string FormatCycleRecord(const CycleRecord& record) {
     AddLine(text, "refused_submissions", std::to_string(record.refusedSubmissions));
     AddOptional(text, "cert_not_after", record.certNotAfter);
     AddOptional(text, "key_not_after", record.keyNotAfter);
+    if (record.staleNoticeTime) {
+        AddLine(text, "stale_notice_time", std::to_string(*record.staleNoticeTime));
+        AddLine(text, "stale_notice_hours", std::to_string(record.staleNoticeHours));
+    }
     for (int n = 1; n <= int(record.cycles.size()); ++n) {
         const SlotCycles& slot = record.slot(n);
         AddOptional(text, SlotKey(n, "last_archive_time"), slot.lastArchiveTime);
@@ -120,6 +124,10 @@ CycleRecord ParseCycleRecord(std::string_view text) {
             record.certNotAfter = ReadNumber<std::int64_t>(value);
         } else if (key == "key_not_after") {
             record.keyNotAfter = ReadNumber<std::int64_t>(value);
+        } else if (key == "stale_notice_time") {
+            record.staleNoticeTime = ReadNumber<std::int64_t>(value);
+        } else if (key == "stale_notice_hours") {
+            record.staleNoticeHours = ReadNumber<int>(value).value_or(0);
         } else if (key.size() > 6 && key.starts_with("slot") && key[5] == '.' && key[4] >= '1' &&
                    key[4] <= '3') {
             ReadSlotValue(record.slot(key[4] - '0'), key.substr(6), value);

@@ -37,6 +37,9 @@ struct CycleRecord {
     // The signing certificate's end of validity and its private key's, when known.
     std::optional<std::int64_t> certNotAfter;
     std::optional<std::int64_t> keyNotAfter;
+    // The stale-registry alarm while raised: its last notice and the hours it was for.
+    std::optional<std::int64_t> staleNoticeTime;
+    int staleNoticeHours = 0;
 
     SlotCycles& slot(int number) { return cycles.at(size_t(number - 1)); }
     const SlotCycles& slot(int number) const { return cycles.at(size_t(number - 1)); }

@@ -19,6 +19,10 @@ void CycleWatch::started(const SettingsStore& settings, const std::vector<int>& 
                          std::optional<std::int64_t> keyNotAfter) {
     m_startedAt = Now();
     reload();
+    if (m_record.staleNoticeTime && m_record.staleNoticeHours > 0) {
+        m_alarm.restore(
+            RaisedAlarm{FromUnixSeconds(*m_record.staleNoticeTime), m_record.staleNoticeHours});
+    }
     m_record.certNotAfter = certNotAfter;
     m_record.keyNotAfter = keyNotAfter;
     for (const int slot : slotNumbers) {
@@ -77,7 +81,17 @@ std::optional<AlarmNotice> CycleWatch::checkFreshness(const SettingsStore& setti
     const auto newest =
         NewestKnownArchive(FindNewestSlotArchive(settings, slotNumbers), m_record, slotNumbers);
     const Freshness freshness = EvaluateFreshness(newest, StaleHours(settings), now, m_startedAt);
-    return m_alarm.update(freshness, now);
+    const bool wasRaised = m_alarm.raised();
+    auto notice = m_alarm.update(freshness, now);
+    if (notice || wasRaised != m_alarm.raised()) {
+        reload();
+        const auto raised = m_alarm.state();
+        m_record.staleNoticeTime =
+            raised ? std::optional<std::int64_t>(UnixSeconds(raised->lastNotice)) : std::nullopt;
+        m_record.staleNoticeHours = raised ? raised->hours : 0;
+        save(settings, slotNumbers);
+    }
+    return notice;
 }
 
 void CycleWatch::save(const SettingsStore& settings, const std::vector<int>& slotNumbers) {

@@ -32,7 +32,9 @@ std::optional<AlarmNotice> StaleAlarm::update(const Freshness& freshness, LocalT
         return std::nullopt;
     }
     if (!freshness.stale) {
-        if (!m_raised) {
+        // Without any archive a restart begins the count from its own start again: no
+        // archive came, so the alarm stays as it was.
+        if (!m_raised || !freshness.newest) {
             return std::nullopt;
         }
         m_raised = false;
@@ -50,6 +52,21 @@ std::optional<AlarmNotice> StaleAlarm::update(const Freshness& freshness, LocalT
     m_hours = freshness.staleHours;
     m_lastNotice = now;
     return AlarmNotice{kStaleSubject, StaleText(freshness), "сообщение об устаревшем реестре"};
+}
+
+std::optional<RaisedAlarm> StaleAlarm::state() const {
+    if (!m_raised) {
+        return std::nullopt;
+    }
+    return RaisedAlarm{m_lastNotice, m_hours};
+}
+
+void StaleAlarm::restore(const std::optional<RaisedAlarm>& state) {
+    m_raised = state.has_value();
+    if (state) {
+        m_lastNotice = state->lastNotice;
+        m_hours = state->hours;
+    }
 }
 
 std::string StaleAlarm::statusText() const {

@@ -19,6 +19,13 @@ struct AlarmNotice {
 inline constexpr const char* kStaleSubject = "Реестр устарел";
 inline constexpr const char* kFreshAgainSubject = "Реестр снова получен";
 
+// A raised alarm as the cycle record keeps it, so that a restart neither tells again
+// what was just told nor forgets to tell that the registry came back.
+struct RaisedAlarm {
+    LocalTime lastNotice{};
+    int hours = 0;
+};
+
 // The stale-registry alarm of the running schedule: raised when the registry turns
 // stale, raised again each further STALEHOURS while it stays so, and ended, once, by
 // the first archive after it.
@@ -27,6 +34,8 @@ public:
     // The notice due at this evaluation, if any.
     std::optional<AlarmNotice> update(const Freshness& freshness, LocalTime now);
     bool raised() const { return m_raised; }
+    std::optional<RaisedAlarm> state() const;
+    void restore(const std::optional<RaisedAlarm>& state);
     // "Реестр не обновлялся более N ч." while raised, else empty.
     std::string statusText() const;
 

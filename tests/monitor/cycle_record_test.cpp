@@ -15,6 +15,8 @@ TEST(CycleRecord, SurvivesItsFileWithEveryFigure) {
     CycleRecord record;
     record.refusedSubmissions = 7;
     record.certNotAfter = 1'900'000'000;
+    record.staleNoticeTime = 1'800'000'200;
+    record.staleNoticeHours = 36;
     SlotCycles& first = record.slot(1);
     first.lastArchiveTime = 1'800'000'000;
     first.lastArchivePath = "/srv/реестр/R_20270115120300.zip";
@@ -37,6 +39,8 @@ TEST(CycleRecord, SurvivesItsFileWithEveryFigure) {
     EXPECT_EQ(read.slot(1).lastArchiveEntries, 0u);
     EXPECT_FALSE(read.slot(2).lastArchiveEntries.has_value());
     EXPECT_FALSE(read.keyNotAfter.has_value());
+    EXPECT_EQ(read.staleNoticeTime, 1'800'000'200);
+    EXPECT_EQ(read.staleNoticeHours, 36);
     EXPECT_EQ(read.slot(3).lastResult, CycleResult::GivenUp);
     EXPECT_EQ(read.slot(3).givenUpCycles, 4);
 }
