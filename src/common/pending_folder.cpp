@@ -5,11 +5,13 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <system_error>
 #include <vector>
@@ -34,6 +36,41 @@ bool SyncFolder(const std::string& path) {
 void RemoveQuietly(const std::string& path) {
     std::error_code ignored;
     std::filesystem::remove_all(path, ignored);
+}
+
+// mkdtemp's six characters after the prefix, nothing more.
+bool IsTemporaryName(const std::string& name, const std::string& prefix) {
+    return name.size() == prefix.size() + 6 && name.starts_with(prefix);
+}
+
+// A run killed before it could commit or clean up (SIGKILL, a crash, power lost) leaves
+// its temporary folder behind, as large as the lists. A live run holds a lock on its own
+// from right after creating it, and one that has just created it changed it a moment ago:
+// a folder of ours that is unlocked and unchanged for a minute is abandoned.
+void RemoveAbandonedSiblings(const std::string& target, const std::string& own) {
+    constexpr std::time_t kQuietSeconds = 60;
+    const std::filesystem::path targetPath(target);
+    const std::string prefix = targetPath.filename().string() + ".tmp-";
+    const std::time_t now = std::time(nullptr);
+    std::error_code error;
+    for (auto it = std::filesystem::directory_iterator(targetPath.parent_path(), error);
+         !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+        const std::string path = it->path().string();
+        struct stat info {};
+        if (!IsTemporaryName(it->path().filename().string(), prefix) || path == own ||
+            ::lstat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+            info.st_uid != ::geteuid() || now - info.st_mtime < kQuietSeconds) {
+            continue;
+        }
+        const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0) {
+            continue;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            RemoveQuietly(path);
+        }
+        ::close(fd);
+    }
 }
 
 }  // namespace
@@ -66,11 +103,20 @@ PendingFolder::PendingFolder(const std::string& path) : m_path(path) {
         RemoveQuietly(m_tempPath);
         ThrowFolderError(m_path, error);
     }
+    // Held while this object lives: the folder is in use, not abandoned.
+    m_lockFd = ::open(m_tempPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_lockFd >= 0) {
+        ::flock(m_lockFd, LOCK_EX | LOCK_NB);
+    }
+    RemoveAbandonedSiblings(m_target, m_tempPath);
 }
 
 PendingFolder::~PendingFolder() {
     if (!m_committed) {
         RemoveQuietly(m_tempPath);
+    }
+    if (m_lockFd >= 0) {
+        ::close(m_lockFd);
     }
 }
 

@@ -7,7 +7,8 @@ namespace vardex {
 // A folder of files written under a temporary name beside its path, which it gets only
 // from commit(), once every file in it is on disk: readers of the path see the older
 // folder whole or the new one whole, never a mix. A folder never committed is removed
-// with everything in it.
+// with everything in it; one that a killed run left behind is removed by the next run
+// for the same path.
 class PendingFolder {
 public:
     // Creates PATH.tmp-XXXXXX beside the path, and missing parent folders. A symbolic
@@ -33,6 +34,7 @@ private:
     std::string m_target;  // the path with links followed
     std::string m_tempPath;
     bool m_committed = false;
+    int m_lockFd = -1;
 };
 
 }  // namespace vardex

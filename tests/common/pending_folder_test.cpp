@@ -1,9 +1,14 @@
 #include "common/pending_folder.h"
 
+#include "common/clock.h"
 #include "common/files.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -80,6 +85,38 @@ TEST(PendingFolder, RefusesToReplaceAFileOrToWriteUnderOne) {
     }
     EXPECT_EQ(ReadFileData(file), "not a folder");
     EXPECT_EQ(test::NamesInFolder(dir.path()), Names{"lists"});
+}
+
+// What a killed run left beside the path goes with the next run; what a live run is
+// writing, or anything else, stays.
+TEST(PendingFolder, TheNextRunRemovesWhatAKilledRunLeftBehind) {
+    test::TempDir dir;
+    const LocalTime longAgo = Now() - std::chrono::minutes(2);
+    const auto leftFolder = [&](const std::string& name, LocalTime changed) {
+        std::filesystem::create_directory(dir.file(name));
+        dir.write(name + "/domains.txt", "example.ru\n");
+        test::SetLastWriteTime(dir.file(name), changed);
+    };
+    leftFolder("lists.tmp-Killed", longAgo);
+    leftFolder("lists.tmp-JustMd", Now());     // created a moment ago, lock not yet taken
+    leftFolder("lists.tmp-Living", longAgo);   // a run that is still writing
+    leftFolder("lists.tmp-Longer1", longAgo);  // not a name of ours
+    leftFolder("other.tmp-Killed", longAgo);   // another path's
+    dir.write("lists.tmp-AFile0", "x");
+    test::SetLastWriteTime(dir.file("lists.tmp-AFile0"), longAgo);
+    const int living = ::open(dir.file("lists.tmp-Living").c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(living, 0);
+    ASSERT_EQ(::flock(living, LOCK_EX), 0);
+
+    {
+        PendingFolder folder(dir.file("lists"));
+        WriteInto(folder, "domains.txt", "example.org\n");
+        folder.commit();
+    }
+    ::close(living);
+    EXPECT_EQ(test::NamesInFolder(dir.path()),
+              (Names{"lists", "lists.tmp-AFile0", "lists.tmp-JustMd", "lists.tmp-Living",
+                     "lists.tmp-Longer1", "other.tmp-Killed"}));
 }
 
 }  // namespace
