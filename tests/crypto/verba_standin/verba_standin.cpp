@@ -36,6 +36,7 @@
 #include <ctime>
 #include <filesystem>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -281,12 +282,17 @@ VerbaCode Sign(Context* context, std::uint32_t flags, const Entry* signer,
 }  // namespace
 
 STANDIN_EXPORT const char* verba_library_version() {
-    static thread_local std::string version;
-    version = EnvText("VARDEX_VERBA_STANDIN_" VARDEX_STANDIN_LIBRARY "_VERSION");
+    // Each text is kept for the life of the library, so that the pointer stays valid. No
+    // thread_local: the leak checker of the sanitized tests misreads the dynamic TLS of a
+    // library loaded at run time and crashes at exit.
+    static std::mutex mutex;
+    static std::set<std::string> texts;
+    std::string version = EnvText("VARDEX_VERBA_STANDIN_" VARDEX_STANDIN_LIBRARY "_VERSION");
     if (version.empty()) {
         version = VARDEX_STANDIN_DEFAULT_VERSION;
     }
-    return version.c_str();
+    std::lock_guard lock(mutex);
+    return texts.insert(std::move(version)).first->c_str();
 }
 
 // What the tests look at.
