@@ -1,5 +1,6 @@
 #include "monitor/cycle_watch.h"
 
+#include "common/date_time.h"
 #include "common/files.h"
 #include "log/work_log.h"
 #include "monitor/archive_entries.h"
@@ -21,7 +22,7 @@ void CycleWatch::started(const SettingsStore& settings, const std::vector<int>& 
     reload();
     if (m_record.staleNoticeTime && m_record.staleNoticeHours > 0) {
         m_alarm.restore(
-            RaisedAlarm{FromUnixSeconds(*m_record.staleNoticeTime), m_record.staleNoticeHours});
+            RaisedAlarm{UnixSecondsToLocal(*m_record.staleNoticeTime), m_record.staleNoticeHours});
     }
     m_record.certNotAfter = certNotAfter;
     m_record.keyNotAfter = keyNotAfter;

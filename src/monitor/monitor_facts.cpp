@@ -41,10 +41,6 @@ std::int64_t UnixSeconds(LocalTime moment) {
     return duration_cast<seconds>(ToSystem(moment).time_since_epoch()).count();
 }
 
-LocalTime FromUnixSeconds(std::int64_t seconds) {
-    return UnixSecondsToLocal(seconds);
-}
-
 std::optional<std::int64_t> MonitorFacts::certEnd() const {
     if (record.certNotAfter && record.keyNotAfter) {
         return std::min(*record.certNotAfter, *record.keyNotAfter);

@@ -39,8 +39,7 @@ struct MonitorFacts {
 MonitorFacts GatherMonitorFacts(const SettingsStore& settings, const CycleRecord& record,
                                 LocalTime now);
 
-// Seconds since 1970 UTC of a wall-clock moment, and back.
+// Seconds since 1970 UTC of a wall-clock moment (UnixSecondsToLocal goes back).
 std::int64_t UnixSeconds(LocalTime moment);
-LocalTime FromUnixSeconds(std::int64_t seconds);
 
 }  // namespace vardex

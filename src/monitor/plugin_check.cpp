@@ -78,7 +78,7 @@ PluginCheck EvaluatePluginCheck(const MonitorFacts& facts) {
         }
     }
     if (const auto end = facts.certEnd()) {
-        const LocalTime endTime = FromUnixSeconds(*end);
+        const LocalTime endTime = UnixSecondsToLocal(*end);
         if (endTime <= facts.now) {
             add(CheckState::Critical,
                 "срок действия сертификата истек " + FormatDisplayDate(endTime));
