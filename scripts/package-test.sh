@@ -14,6 +14,16 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 [ "$(id -u)" -eq 0 ] || { echo "package-test.sh: run as root" >&2; exit 1; }
 
+# What the checks use beyond the build: ps and pgrep, man.
+missing=()
+for package in procps man-db; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q '^install ok installed$' ||
+        missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    apt-get update -q >/dev/null
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
+fi
 deb=${1:-$(bash "$root/scripts/package.sh" | tail -1)}
 deb=$(realpath "$deb")
 desktop=${deb/vardex_/vardex-desktop_}
