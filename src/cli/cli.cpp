@@ -3,6 +3,7 @@
 #include "cli/cli_commands.h"
 #include "common/files.h"
 #include "common/program_folder.h"
+#include "common/user_account.h"
 #include "service/command_runner.h"
 #include "service/installer.h"
 #include "service/loop_status.h"
@@ -15,6 +16,8 @@
 #include "service/switches.h"
 #include "service/systemd_service_manager.h"
 #include "settings/settings_file.h"
+
+#include <unistd.h>
 
 #include <exception>
 #include <ostream>
@@ -144,6 +147,16 @@ int RunProgram(Console& console) {
     return RunServiceLoop(console, hooks);
 }
 
+// A fetch started by root on a packaged system is the service's work: it runs with the
+// service's rights, whatever the settings that the group may change make it run or write.
+void RunAsServiceUserWhenRoot(Console& console) {
+    if (const auto user = ServiceUserForRoot(CurrentFolders(), ::geteuid())) {
+        BecomeUser(*user);
+        console.err << "Команда выполняется от имени пользователя " << UserNameOf(*user)
+                    << ", как ее выполняет служба\n";
+    }
+}
+
 // INSTALL and UNINSTALL: the systemd unit of the program, whose sandbox leaves the
 // folders of the current settings writable.
 int RunServiceInstaller(const Switches& switches, Console& console) {
@@ -186,6 +199,9 @@ int RunCommandLine(const CommandArgs& args, std::istream& in, std::ostream& out,
         }
         for (const Command& command : kCommands) {
             if (args[0] == command.name) {
+                if (command.name == "fetch") {
+                    RunAsServiceUserWhenRoot(console);
+                }
                 return command.run(CommandArgs(args.begin() + 1, args.end()), console);
             }
         }

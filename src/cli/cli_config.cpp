@@ -7,6 +7,7 @@
 #include "monitor/registry_freshness.h"
 #include "schedule/slot_check.h"
 #include "schedule/slots.h"
+#include "settings/root_settings.h"
 #include "settings/settings_file.h"
 #include "settings/settings_keys.h"
 #include "settings/settings_validation.h"
@@ -90,6 +91,13 @@ int Set(const std::string& key, std::string value, Console& console) {
         value = WithTrailingSeparator(value) + "vardex.log";
         console.out << "Указана папка: лог будет записываться в файл " << value << "\n";
     }
+    if (name == keys::VerbaDir && !value.empty() && !value.starts_with('/')) {
+        // A relative folder would load libraries from wherever the program is started.
+        throw std::invalid_argument(
+            "Папка библиотек Verba-OW должна быть указана полным путем "
+            "(от /): " +
+            value);
+    }
     std::string stored = value;
     if (info->kind == keys::KeyKind::Password && !value.empty()) {
         try {
@@ -169,6 +177,16 @@ int Check(Console& console) {
     const auto staleProblem = StaleHoursProblem(store);
     if (staleProblem) {
         console.out << *staleProblem << "\n";
+    }
+    // Findings of who may set what: they change nothing that runs, so they do not fail the
+    // check, but an administrator must see a setting that does not count.
+    const std::string rootPath = RootSettingsPathFor(SettingsFilePath());
+    for (const auto& notice : {rootPath.empty() ? std::nullopt : RootSettingsProblem(rootPath),
+                               IgnoredRootOnlyKeysProblem(SettingsFilePath()),
+                               VerbaFolderProblem(store.get(keys::VerbaDir))}) {
+        if (notice) {
+            console.out << "Внимание: " << *notice << "\n";
+        }
     }
     return findings.empty() && slotsRun && !commandProblem && !staleProblem ? kExitOk
                                                                             : kExitFailure;

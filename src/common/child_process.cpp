@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <thread>
 
 extern char** environ;
 
@@ -123,6 +124,9 @@ ChildOutcome RunChildRaw(const ChildCommand& command,
     ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     ::posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
     ::posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDERR_FILENO);
+    // Nothing of ours beyond the three: a descriptor without close-on-exec (a library's
+    // socket, a lock) must not reach a program the settings name.
+    ::posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
     posix_spawnattr_t attributes;
     ::posix_spawnattr_init(&attributes);
     ::posix_spawnattr_setpgroup(&attributes, 0);
@@ -217,6 +221,39 @@ ChildOutcome RunChild(const ChildCommand& command,
         RunChildRaw(command, [&](std::string_view bytes) { lines.feed(bytes); });
     lines.finish();
     return outcome;
+}
+
+std::string StartDetachedChild(const std::vector<std::string>& argv) {
+    if (argv.empty() || argv.front().empty()) {
+        return std::strerror(ENOENT);
+    }
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    ::posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+    posix_spawnattr_t attributes;
+    ::posix_spawnattr_init(&attributes);
+    sigset_t none;
+    sigemptyset(&none);
+    ::posix_spawnattr_setsigmask(&attributes, &none);
+    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK);
+    std::vector<std::string> words = argv;
+    std::vector<char*> pointers = Pointers(words);
+    pid_t pid = -1;
+    const int failure =
+        ::posix_spawnp(&pid, words[0].c_str(), &actions, &attributes, pointers.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    ::posix_spawnattr_destroy(&attributes);
+    if (failure != 0) {
+        return std::strerror(failure);
+    }
+    // Reaped when it ends, so that no zombie stays behind while the program runs on.
+    std::thread([pid] {
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    return {};
 }
 
 }  // namespace vardex

@@ -39,4 +39,9 @@ ChildOutcome RunChild(const ChildCommand& command,
 ChildOutcome RunChildRaw(const ChildCommand& command,
                          const std::function<void(std::string_view bytes)>& onOutput);
 
+// Starts a program that lives on by itself (a remote-assistance tool): without a shell, in a
+// session of its own, with standard input from /dev/null and no descriptor of ours beyond
+// standard output and error. Empty when it started, else the system's reason.
+std::string StartDetachedChild(const std::vector<std::string>& argv);
+
 }  // namespace vardex

@@ -73,6 +73,34 @@ std::string ReadUpTo(int fd, const std::string& path, std::uint64_t maxBytes) {
     return data;
 }
 
+std::string ReadRegularFileOpened(const std::string& path, std::uint64_t maxBytes, int flags,
+                                  const OpenedFileCheck& check) {
+    // Non-blocking, so that opening a FIFO does not wait for a writer.
+    int raw = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | flags);
+    if (raw < 0 && errno == ELOOP && (flags & O_NOFOLLOW)) {
+        throw FileError("Файл " + path +
+                        " является символической ссылкой: по ней программа не читает");
+    }
+    if (raw < 0) {
+        ThrowFileError("Не удалось открыть файл", path, errno);
+    }
+    const FileDescriptor fd(raw);
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0) {
+        ThrowFileError("Не удалось прочитать файл", path, errno);
+    }
+    if (!S_ISREG(st.st_mode)) {
+        throw FileError("Файл " + path + " не является обычным файлом");
+    }
+    if (std::uint64_t(st.st_size) > maxBytes) {
+        ThrowTooLarge(path, maxBytes);
+    }
+    if (check) {
+        check(st);
+    }
+    return ReadUpTo(fd.get(), path, maxBytes);
+}
+
 }  // namespace
 
 bool WriteAll(int fd, std::string_view bytes) {
@@ -95,19 +123,12 @@ std::string ReadFileData(const std::string& path) {
 }
 
 std::string ReadRegularFile(const std::string& path, std::uint64_t maxBytes) {
-    // Non-blocking, so that opening a FIFO does not wait for a writer.
-    const FileDescriptor fd(OpenForReading(path, O_NONBLOCK | O_NOCTTY));
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0) {
-        ThrowFileError("Не удалось прочитать файл", path, errno);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        throw FileError("Файл " + path + " не является обычным файлом");
-    }
-    if (std::uint64_t(st.st_size) > maxBytes) {
-        ThrowTooLarge(path, maxBytes);
-    }
-    return ReadUpTo(fd.get(), path, maxBytes);
+    return ReadRegularFileOpened(path, maxBytes, 0, {});
+}
+
+std::string ReadRegularFileNoFollow(const std::string& path, std::uint64_t maxBytes,
+                                    const OpenedFileCheck& check) {
+    return ReadRegularFileOpened(path, maxBytes, O_NOFOLLOW, check);
 }
 
 PendingFile::PendingFile(std::string path, mode_t mode) : m_path(std::move(path)) {
@@ -225,6 +246,20 @@ std::string PrivateTempFolder(std::string_view name) {
                         "записаны");
     }
     return folder;
+}
+
+bool MustNotFollowLinksIn(const std::string& folder) {
+    struct stat st {};
+    return ::geteuid() == 0 &&
+           (::stat(folder.c_str(), &st) != 0 || st.st_uid != 0 || (st.st_mode & 022) != 0);
+}
+
+void GiveNewFileToFolderOwner(int fd, const std::string& folder) {
+    struct stat st {};
+    if (::geteuid() == 0 && ::stat(folder.c_str(), &st) == 0 && st.st_uid != 0) {
+        // Best effort: the file is written all the same, only its owner stays root.
+        [[maybe_unused]] const int ignored = ::fchown(fd, st.st_uid, st.st_gid);
+    }
 }
 
 bool FolderExists(const std::string& path) {

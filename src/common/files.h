@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -28,6 +29,12 @@ std::string ReadFileData(const std::string& path);
 // folder is refused without waiting on it, a larger file before it fills memory. Throws
 // FileError naming the file.
 std::string ReadRegularFile(const std::string& path, std::uint64_t maxBytes);
+
+// The same for a file that must be the path itself, not a symbolic link to another;
+// `check` sees the opened file's status first and throws FileError to refuse it.
+using OpenedFileCheck = std::function<void(const struct stat&)>;
+std::string ReadRegularFileNoFollow(const std::string& path, std::uint64_t maxBytes,
+                                    const OpenedFileCheck& check = {});
 
 // Writes the bytes through a temporary file in the same folder and a rename, so that
 // readers see either the old file or the complete new one, never a half-written one.
@@ -82,6 +89,16 @@ std::string TempFolder();
 // made, or when what stands there is not a folder of this user's own closed to others
 // (another user may have made it first, or put a link there).
 std::string PrivateTempFolder(std::string_view name);
+
+// Whether a file the caller opens at the path must not be reached through a symbolic
+// link: root in a folder that another user can write (as the kernel's protected_symlinks
+// rule does for sticky folders), where that user could have put the link.
+bool MustNotFollowLinksIn(const std::string& folder);
+
+// A file root has just created in a folder of another user (the service's log folder) is
+// given to that user and the folder's group, so that root leaves nothing there that the
+// service could not append to or replace. Other callers and folders: nothing changes.
+void GiveNewFileToFolderOwner(int fd, const std::string& folder);
 
 bool FolderExists(const std::string& path);
 // Whether a file (not a folder) is at the path; links are followed.

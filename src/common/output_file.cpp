@@ -28,6 +28,23 @@ bool IdentityOf(const std::string& path, struct stat& info) {
     return ::stat(path.c_str(), &info) == 0;
 }
 
+// The kernel's protected_symlinks rule, which a path resolved here by hand would bypass:
+// in a sticky or world-writable folder (/tmp) a link is followed only when it belongs to
+// the caller or to the folder's owner, so that another user's link cannot turn the
+// caller's output into a write over a file of the caller's choosing.
+void RefuseLinkOfAnotherUser(const std::string& link, const struct stat& linkInfo) {
+    struct stat folder {};
+    if (::stat(FolderOf(link).c_str(), &folder) != 0 ||
+        !((folder.st_mode & S_ISVTX) || (folder.st_mode & S_IWOTH))) {
+        return;
+    }
+    if (linkInfo.st_uid != ::geteuid() && linkInfo.st_uid != folder.st_uid) {
+        throw FileError("Символическая ссылка " + link +
+                        " принадлежит другому пользователю в общей папке: по ней программа не "
+                        "пишет");
+    }
+}
+
 }  // namespace
 
 std::string FollowLinks(const std::string& path) {
@@ -38,6 +55,7 @@ std::string FollowLinks(const std::string& path) {
         if (::lstat(current.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
             return current;
         }
+        RefuseLinkOfAnotherUser(current, info);
         std::vector<char> target(PATH_MAX);
         const ssize_t n = ::readlink(current.c_str(), target.data(), target.size());
         if (n < 0 || size_t(n) == target.size()) {

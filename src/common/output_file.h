@@ -52,7 +52,9 @@ private:
 bool SameOutput(const std::string& first, const std::string& second);
 
 // The path with symbolic links in its last component followed until it names something
-// that is not a link, or nothing at all. Throws FileError on a loop of links.
+// that is not a link, or nothing at all. Throws FileError on a loop of links, and for a
+// link of another user in a sticky or world-writable folder, which the kernel would not
+// follow either.
 std::string FollowLinks(const std::string& path);
 
 }  // namespace vardex

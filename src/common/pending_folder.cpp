@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -73,9 +74,25 @@ void RemoveAbandonedSiblings(const std::string& target, const std::string& own) 
     }
 }
 
+// The first entry of the folder that a run did not write, or empty when there is none.
+std::string ForeignEntry(const std::string& folder, const std::vector<std::string>& ownNames) {
+    std::error_code error;
+    for (auto it = std::filesystem::directory_iterator(folder, error);
+         !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        struct stat info {};
+        if (::lstat(it->path().c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+            std::find(ownNames.begin(), ownNames.end(), name) == ownNames.end()) {
+            return name;
+        }
+    }
+    return error ? std::string("(") + error.message() + ")" : std::string();
+}
+
 }  // namespace
 
-PendingFolder::PendingFolder(const std::string& path) : m_path(path) {
+PendingFolder::PendingFolder(const std::string& path, std::vector<std::string> ownNames)
+    : m_path(path) {
     // "DIR/" names DIR: the temporary folder goes beside it, not into it.
     std::string named = path;
     while (named.size() > 1 && named.back() == '/') {
@@ -86,6 +103,13 @@ PendingFolder::PendingFolder(const std::string& path) : m_path(path) {
     if (::lstat(m_target.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
         throw FileError("Не удалось записать папку " + m_path + ": это не папка");
     }
+    if (::lstat(m_target.c_str(), &info) == 0) {
+        if (const std::string foreign = ForeignEntry(m_target, ownNames); !foreign.empty()) {
+            throw FileError("Папка " + m_path + " содержит " + foreign +
+                            ", чего программа туда не писала: она заменяет только пустую папку "
+                            "или папку своих прежних файлов. Укажите новую или пустую папку");
+        }
+    }
     const std::string parent = FolderOf(m_target);
     EnsureFolder(parent);
     std::string pattern = m_target + ".tmp-XXXXXX";
@@ -95,10 +119,9 @@ PendingFolder::PendingFolder(const std::string& path) : m_path(path) {
         ThrowFolderError(m_path, errno);
     }
     m_tempPath.assign(name.data());
-    // mkdtemp makes it private; the lists are for other programs to read.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    if (::chmod(m_tempPath.c_str(), 0777 & ~mask) != 0) {
+    // mkdtemp makes it private; the files are for other programs to read, but never to
+    // change (a umask of 000 must not open it to all).
+    if (::chmod(m_tempPath.c_str(), 0755) != 0) {
         const int error = errno;
         RemoveQuietly(m_tempPath);
         ThrowFolderError(m_path, error);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace vardex {
 
@@ -11,11 +12,15 @@ namespace vardex {
 // for the same path.
 class PendingFolder {
 public:
-    // Creates PATH.tmp-XXXXXX beside the path, and missing parent folders. A symbolic
-    // link at the path is followed: its target is what gets replaced. Throws FileError
-    // naming the path when something other than a folder stands there or nothing can be
-    // created beside it.
-    explicit PendingFolder(const std::string& path);
+    // Creates PATH.tmp-XXXXXX beside the path (mode 0755, whatever the umask), and
+    // missing parent folders. A symbolic link at the path is followed (as FollowLinks
+    // does): its target is what gets replaced. Only an empty folder, or one that holds
+    // nothing but regular files of the given names (what an earlier run wrote), is ever
+    // replaced: anything else there (a folder of the user's own, an archive) is refused,
+    // so that a mistyped path cannot delete it. Throws FileError naming the path when it
+    // is refused, or something other than a folder stands there, or nothing can be created
+    // beside it.
+    PendingFolder(const std::string& path, std::vector<std::string> ownNames);
     ~PendingFolder();
     PendingFolder(const PendingFolder&) = delete;
     PendingFolder& operator=(const PendingFolder&) = delete;

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
 
 namespace vardex {
 namespace {
@@ -11,7 +12,24 @@ namespace {
 constexpr const char* kSystemBinaryFolders[] = {"/usr/bin/",        "/usr/local/bin/", "/usr/sbin/",
                                                 "/usr/local/sbin/", "/bin/",           "/sbin/"};
 
+std::string& SystemSettingsFolderSlot() {
+    static std::string folder = kSystemSettingsFolder;
+    return folder;
+}
+
 }  // namespace
+
+std::string SystemSettingsFolder() {
+    return SystemSettingsFolderSlot();
+}
+
+void SetSystemSettingsFolderForTests(std::string folder) {
+    SystemSettingsFolderSlot() = WithTrailingSeparator(std::move(folder));
+}
+
+bool IsInSystemSettingsFolder(const std::string& path) {
+    return WithTrailingSeparator(FolderOf(path)) == SystemSettingsFolder();
+}
 
 std::string ExecutablePath() {
     std::error_code error;

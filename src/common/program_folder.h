@@ -21,6 +21,13 @@ struct ProgramFolders {
 inline constexpr const char* kSystemSettingsFolder = "/etc/vardex/";
 inline constexpr const char* kSystemStateFolder = "/var/lib/vardex/";
 
+// kSystemSettingsFolder, or the folder a test has put in its place, so that the rules of
+// the shared settings folder can be tried on a folder of the test's own.
+std::string SystemSettingsFolder();
+void SetSystemSettingsFolderForTests(std::string folder);
+// Whether the path names a file in the system settings folder.
+bool IsInSystemSettingsFolder(const std::string& path);
+
 // The rule itself, for an executable at that path and VARDEX_HOME as given.
 ProgramFolders FoldersFor(const std::string& executablePath,
                           const std::optional<std::string>& vardexHome);

@@ -1,12 +1,10 @@
 #include "gui/remote_assistance.h"
 
+#include "common/child_process.h"
 #include "common/program_folder.h"
 #include "gui/message_box.h"
 #include "settings/settings_file.h"
 #include "support/remote_tool.h"
-
-#include <QProcess>
-#include <QStringList>
 
 #include <exception>
 
@@ -31,13 +29,10 @@ void StartRemoteAssistance(QWidget* parent, const std::string& settingsPath) {
                        QString::fromStdString(NoRemoteToolText(ProgramFolder())));
         return;
     }
-    QStringList arguments;
-    for (size_t i = 1; i < command->size(); ++i) {
-        arguments << QString::fromStdString((*command)[i]);
-    }
-    const QString program = QString::fromStdString(command->front());
-    if (!QProcess::startDetached(program, arguments)) {
-        ShowErrorBox(parent, "Не удалось запустить программу удаленного доступа " + program);
+    if (const std::string error = StartDetachedChild(*command); !error.empty()) {
+        ShowErrorBox(parent, QString::fromStdString("Не удалось запустить программу удаленного "
+                                                    "доступа " +
+                                                    command->front() + ": " + error));
     }
 }
 

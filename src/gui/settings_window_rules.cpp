@@ -6,6 +6,10 @@
 #include "gui/settings_window.h"
 #include "schedule/archive_retention.h"
 #include "settings/form_rules.h"
+#include "settings/root_settings.h"
+#include "settings/settings_file.h"
+
+#include <unistd.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -52,6 +56,15 @@ void SettingsWindow::connectRules() {
             &SettingsWindow::exportRequestRequested);
     connect(c.chooseCertificate, &QToolButton::clicked, this,
             &SettingsWindow::chooseCertificateSerial);
+    // In the shared system folder the work log's file is root's to choose: the members of
+    // the group see it, greyed, with who may change it.
+    if (!RootSettingsPathFor(SettingsFilePath()).empty() && ::geteuid() != 0) {
+        const QString hint = ToQString(RootOnlyKeyRefusal(keys::FileLog));
+        c.Edit3->setEnabled(false);
+        c.chooseLogFile->setEnabled(false);
+        c.Edit3->setToolTip(hint);
+        c.chooseLogFile->setToolTip(hint);
+    }
 }
 
 void SettingsWindow::connectRow(int row) {

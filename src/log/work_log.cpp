@@ -74,15 +74,24 @@ void ReportUnwritableLog(const std::string& path, const std::string& reason) {
 
 // Opens the log for appending without ever waiting (a FIFO named in the settings would
 // otherwise block for good) and accepts only a regular file; creates the log's folder
-// again when someone removed it. Returns -1 with the reason.
+// again when someone removed it. Root follows no link in another user's folder, and a log
+// it creates there goes to that user. Returns -1 with the reason.
 int OpenLogForAppend(const std::string& path, std::string& reason) {
-    constexpr int kFlags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
-    int fd = ::open(path.c_str(), kFlags, 0644);
-    if (fd < 0 && errno == ENOENT && EnsureFolder(FolderOf(path))) {
-        fd = ::open(path.c_str(), kFlags, 0644);
+    const std::string folder = FolderOf(path);
+    const int noFollow = MustNotFollowLinksIn(folder) ? O_NOFOLLOW : 0;
+    constexpr int kFlags = O_WRONLY | O_APPEND | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+    int fd = ::open(path.c_str(), kFlags | noFollow);
+    if (fd < 0 && errno == ENOENT) {
+        EnsureFolder(folder);
+        fd = ::open(path.c_str(), kFlags | noFollow | O_CREAT | O_EXCL, 0644);
+        if (fd >= 0) {
+            GiveNewFileToFolderOwner(fd, folder);
+        } else if (errno == EEXIST) {
+            fd = ::open(path.c_str(), kFlags | noFollow);  // another process made it first
+        }
     }
     if (fd < 0) {
-        reason = std::strerror(errno);
+        reason = errno == ELOOP ? "это символическая ссылка" : std::strerror(errno);
         return -1;
     }
     struct stat st {};

@@ -42,9 +42,13 @@ std::string CommentText(std::string text) {
     return text;
 }
 
+const std::vector<std::string> kListFileNames = {
+    "domains.txt", "domain-masks.txt", "urls.txt",   "ipv4.txt", "ipv4-subnets.txt",
+    "ipv6.txt",    "ipv6-subnets.txt", "vardex.nft", "rpz.zone"};
+
 class ListsFolder {
 public:
-    explicit ListsFolder(const std::string& path) : m_folder(path) {}
+    explicit ListsFolder(const std::string& path) : m_folder(path, kListFileNames) {}
 
     // Writes the file through `write`, flushed to disk.
     void write(const std::string& name, const std::function<void(FileWriter&)>& write) {

@@ -2,12 +2,14 @@
 
 #include "common/files.h"
 #include "common/program_folder.h"
+#include "common/user_account.h"
 #include "log/work_log.h"
+#include "settings/root_settings.h"
 #include "settings/settings_keys.h"
+#include "settings/settings_lock.h"
 
 #include <fcntl.h>
 #include <limits.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,35 +58,126 @@ std::string SaveTarget(const std::string& path) {
     ThrowSaveError(path, ELOOP);
 }
 
-// An exclusive flock on the folder of the file. flock locks belong to the open file
-// description, so two threads of one process exclude each other as two processes do.
-class FolderLock {
-public:
-    explicit FolderLock(const std::string& folder)
-        : m_fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-        // A folder that cannot be opened cannot be locked; the save itself then reports
-        // the actual problem.
-        if (m_fd >= 0) {
-            while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
-            }
-        }
-    }
-    ~FolderLock() {
-        if (m_fd >= 0) {
-            ::close(m_fd);
-        }
-    }
-    FolderLock(const FolderLock&) = delete;
-    FolderLock& operator=(const FolderLock&) = delete;
-
-private:
-    int m_fd;
-};
-
 void SetIfEmpty(SettingsStore& store, std::string_view key, std::string_view value) {
     if (store.get(key).empty()) {
         store.set(key, value);
     }
+}
+
+// The file a settings path of the system folder stands for. Members of the group may
+// put entries there, so only root's own links are followed, and only once: the load and
+// the save then use the same file. Another user's link, or one that leads nowhere, is
+// refused for every caller, root and the service's user included.
+std::string SystemSettingsTarget(const std::string& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+        return path;
+    }
+    if (st.st_uid != 0) {
+        throw FileError("Файл настроек " + path + " является символической ссылкой пользователя " +
+                        UserNameOf(st.st_uid) + ": в папке " + FolderOf(path) +
+                        " программа следует только ссылкам root");
+    }
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved) {
+        throw FileError("Символическая ссылка " + path +
+                        " не ведет к файлу: " + std::strerror(errno));
+    }
+    std::string target(resolved);
+    std::free(resolved);
+    return target;
+}
+
+std::string SettingsTarget(const std::string& path) {
+    return IsInSystemSettingsFolder(path) ? SystemSettingsTarget(path) : SaveTarget(path);
+}
+
+// Whether this user may rename a new file over the target. In a folder with the sticky
+// bit only root, the folder's owner and the file's owner may, which is what keeps the
+// members of the group from replacing root's files there.
+bool MayReplace(const std::string& target) {
+    struct stat folder {};
+    struct stat file {};
+    if (::stat(FolderOf(target).c_str(), &folder) != 0 || !(folder.st_mode & S_ISVTX)) {
+        return true;
+    }
+    const uid_t user = ::geteuid();
+    return user == 0 || folder.st_uid == user || ::lstat(target.c_str(), &file) != 0 ||
+           file.st_uid == user;
+}
+
+// Writes the settings into the existing file itself, for a user who may write the file but
+// not replace it. The text is a few kilobytes, written in one call and then cut to length.
+void RewriteInPlace(const std::string& target, std::string_view bytes) {
+    const int fd = ::open(target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        ThrowSaveError(target, errno);
+    }
+    struct stat st {};
+    bool written = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (!written) {
+        errno = EINVAL;
+    }
+    for (std::size_t done = 0; written && done < bytes.size();) {
+        const ssize_t n = ::pwrite(fd, bytes.data() + done, bytes.size() - done, off_t(done));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        written = n > 0;
+        done += n > 0 ? std::size_t(n) : 0;
+    }
+    written = written && ::ftruncate(fd, off_t(bytes.size())) == 0 && ::fsync(fd) == 0;
+    const int error = errno;
+    ::close(fd);
+    if (!written) {
+        ThrowSaveError(target, error);
+    }
+}
+
+void WriteSettingsFile(const std::string& target, const std::string& bytes) {
+    if (!MayReplace(target)) {
+        RewriteInPlace(target, bytes);
+        return;
+    }
+    const SettingsFileAccess access = SettingsFileAccessFor(target);
+    PendingFile file(target, access.mode);
+    if (access.group) {
+        file.setGroup(*access.group);
+    }
+    file.write(bytes);
+    file.commit();
+}
+
+// The root-only keys are saved into root.ini when root changes them; anybody else
+// changing one is refused. vardex.ini keeps the lines it had of them (they do not count
+// there, and `config check` says so), except those root has just set in their place.
+SettingsStore SplitRootOnlyKeys(const SettingsStore& store, const std::string& target,
+                                const std::string& rootPath) {
+    const SettingsStore rootSettings = LoadRootSettings(rootPath);
+    bool rootChanged = false;
+    for (const std::string_view key : RootOnlyKeys()) {
+        if (store.get(key) != rootSettings.get(key)) {
+            if (::geteuid() != 0) {
+                throw FileError(RootOnlyKeyRefusal(key));
+            }
+            rootChanged = true;
+        }
+    }
+    if (rootChanged) {
+        SaveRootSettings(store, rootPath);
+    }
+    SettingsStore onDisk;
+    try {
+        onDisk.parse(ReadRegularFileNoFollow(target, kLargestSettingsFile));
+    } catch (const FileError&) {
+        // No file yet: nothing of its own to keep.
+    }
+    SettingsStore forFile = store;
+    for (const std::string_view key : RootOnlyKeys()) {
+        const bool setByRoot = store.get(key) != rootSettings.get(key);
+        forFile.set(key, setByRoot ? std::string() : onDisk.get(key));
+    }
+    return forFile;
 }
 
 }  // namespace
@@ -94,10 +187,27 @@ std::string SettingsFilePath() {
 }
 
 bool LoadSettings(SettingsStore& store, const std::string& path) {
-    struct stat st {};
-    const bool exists = ::stat(path.c_str(), &st) == 0;
+    const std::string rootPath = RootSettingsPathFor(path);
+    bool exists = false;
+    if (rootPath.empty()) {
+        struct stat st {};
+        exists = ::stat(path.c_str(), &st) == 0;
+        if (exists) {
+            store.parse(ReadRegularFile(path, kLargestSettingsFile));
+        }
+    } else {
+        const std::string target = SystemSettingsTarget(path);
+        struct stat st {};
+        exists = ::lstat(target.c_str(), &st) == 0;
+        if (exists) {
+            store.parse(ReadRegularFileNoFollow(target, kLargestSettingsFile));
+        }
+        const SettingsStore rootSettings = LoadRootSettings(rootPath);
+        for (const std::string_view key : RootOnlyKeys()) {
+            store.set(key, rootSettings.get(key));
+        }
+    }
     if (exists) {
-        store.parse(ReadRegularFile(path, kLargestSettingsFile));
         SetWorkLogPath(store.get(keys::FileLog));
     }
     SetIfEmpty(store, keys::RequeryCnt, "5");
@@ -121,18 +231,15 @@ SettingsFileAccess SettingsFileAccessFor(const std::string& target,
 
 void SaveSettings(SettingsStore& store, const std::string& path) {
     SetIfEmpty(store, keys::CountP, "5");
-    const std::string target = SaveTarget(path);
-    const SettingsFileAccess access = SettingsFileAccessFor(target);
+    const std::string target = SettingsTarget(path);
+    const std::string rootPath = RootSettingsPathFor(path);
     try {
-        PendingFile file(target, access.mode);
-        if (access.group) {
-            file.setGroup(*access.group);
-        }
-        file.write(store.serialize());
-        file.commit();
+        WriteSettingsFile(target, rootPath.empty()
+                                      ? store.serialize()
+                                      : SplitRootOnlyKeys(store, target, rootPath).serialize());
     } catch (const FileError& e) {
         const std::string folder = WithTrailingSeparator(FolderOf(target));
-        if (folder == kSystemSettingsFolder && ::access(folder.c_str(), W_OK) != 0 &&
+        if (folder == SystemSettingsFolder() && ::access(folder.c_str(), W_OK) != 0 &&
             errno == EACCES) {
             throw FileError(std::string(e.what()) + ". Изменять настройки в папке " + folder +
                             " могут root и члены ее группы: выполните команду через sudo или "
@@ -145,8 +252,7 @@ void SaveSettings(SettingsStore& store, const std::string& path) {
 
 SettingsStore UpdateSettingsFile(const std::function<void(SettingsStore&)>& change,
                                  const std::string& path) {
-    const std::string target = SaveTarget(path);
-    FolderLock lock(FolderOf(target));
+    SettingsFolderLock lock(FolderOf(SettingsTarget(path)));
     SettingsStore store;
     LoadSettings(store, path);
     change(store);

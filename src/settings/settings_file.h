@@ -25,8 +25,11 @@ struct SettingsFileAccess {
     std::optional<gid_t> group;
 };
 SettingsFileAccess SettingsFileAccessFor(const std::string& target,
-                                         const std::string& systemFolder = kSystemSettingsFolder);
+                                         const std::string& systemFolder = SystemSettingsFolder());
 
+// In the system folder only root's links are followed, and the keys of root_settings.h
+// come from root.ini whatever vardex.ini says; saving a changed one of them needs root.
+//
 // Loads the file into the store when it exists (replacing the store's lines and
 // pointing the work log at FILELOG, empty included); then, file or not, fills the
 // load-time defaults REQUERYCNT=5 and JOTTINGCHECK=1 in memory. A missing file leaves

@@ -129,5 +129,28 @@ TEST_F(WorkLogTest, WhatIsNotARegularFileIsRefusedAtOnceAndReportedOncePerLog) {
     ::close(reader);
 }
 
+// Root's commands write the service's log too: a log root creates in the service's folder
+// goes to the service's user, and a link that user put there is not followed by root.
+TEST_F(WorkLogTest, RootLeavesTheServicesLogFolderToTheService) {
+    const std::string folder = m_dir.file("service");
+    std::filesystem::create_directory(folder);
+    if (::geteuid() != 0 || ::chown(folder.c_str(), 65534, 65534) != 0) {
+        GTEST_SKIP() << "a folder of another user needs root";
+    }
+    SetWorkLogPath(folder + "/vardex.log");
+    WriteWorkLog("one");
+    struct stat st {};
+    ASSERT_EQ(::stat((folder + "/vardex.log").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_gid, 65534u);
+
+    const std::string rootsFile = m_dir.write("roots", "root's own\n");
+    std::filesystem::create_symlink(rootsFile, folder + "/linked.log");
+    ASSERT_EQ(::lchown((folder + "/linked.log").c_str(), 65534, 65534), 0);
+    SetWorkLogPath(folder + "/linked.log");
+    WriteWorkLog("two");
+    EXPECT_EQ(ReadFileData(rootsFile), "root's own\n");
+}
+
 }  // namespace
 }  // namespace vardex

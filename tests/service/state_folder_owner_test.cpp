@@ -37,5 +37,36 @@ TEST(StateFolderOwner, OnlyTheOwnerOfTheSystemStateFolderRunsTheLoop) {
                             "терминале, остановите службу и выполните sudo -u nobody vardex");
 }
 
+// Root's fetch on a packaged system runs as the service's user; nothing changes for anybody
+// else or anywhere else.
+TEST(StateFolderOwner, RootsFetchRunsAsTheOwnerOfTheSystemStateFolder) {
+    test::TempDir dir;
+    const std::string rootsOwn = dir.file("root/");
+    const std::string services = dir.file("service/");
+    std::filesystem::create_directory(rootsOwn);
+    std::filesystem::create_directory(services);
+    constexpr uid_t kNobody = 65534;
+    if (::geteuid() != 0 || ::chown(services.c_str(), kNobody, kNobody) != 0) {
+        GTEST_SKIP() << "a folder of another user needs root";
+    }
+    const struct {
+        std::string state;
+        bool system;
+        uid_t caller;
+        std::optional<uid_t> user;
+    } cases[] = {
+        {services, true, 0, kNobody},
+        {services, true, 1000, std::nullopt},  // not root: runs as itself
+        {services, false, 0, std::nullopt},    // a portable install
+        {rootsOwn, true, 0, std::nullopt},     // the state is root's own
+        {dir.file("missing/"), true, 0, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ServiceUserForRoot({"/usr/bin/", "/etc/vardex/", c.state, c.system}, c.caller),
+                  c.user)
+            << c.state << " " << c.system << " " << c.caller;
+    }
+}
+
 }  // namespace
 }  // namespace vardex
