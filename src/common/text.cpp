@@ -236,4 +236,14 @@ size_t Utf8WellFormedLength(std::string_view text) {
     return length;
 }
 
+std::string SingleLine(std::string_view text) {
+    std::string line(text);
+    for (char& c : line) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+            c = ' ';
+        }
+    }
+    return line;
+}
+
 }  // namespace vardex

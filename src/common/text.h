@@ -44,4 +44,9 @@ inline constexpr std::string_view kShortenedMark = "… (текст сокращ
 // characters followed by kShortenedMark.
 std::string Shortened(std::string_view text, size_t count);
 
+// The text on one line: every control character (CR, LF, tab and the others below 0x20,
+// and DEL) becomes a blank, so that a text from outside written into a log or a comment
+// can neither end its line nor start a forged one.
+std::string SingleLine(std::string_view text);
+
 }  // namespace vardex

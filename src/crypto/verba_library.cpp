@@ -10,7 +10,9 @@
 #include <array>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <vector>
 
 namespace vardex {
 namespace {
@@ -149,6 +151,53 @@ std::string DllProcName(TDLLProcs proc) {
     return std::string("VCERT_") + kProcNames[static_cast<size_t>(proc)];
 }
 
+namespace {
+
+std::vector<std::string> LibrarySearchFolders(const std::string& configured) {
+    std::vector<std::string> folders;
+    const auto add = [&](const std::string& folder) {
+        if (folder.starts_with('/')) {
+            folders.push_back(WithTrailingSeparator(folder));
+        }
+    };
+    add(configured);
+    if (const char* path = std::getenv("LD_LIBRARY_PATH")) {
+        for (const std::string& folder : Split(path, ':')) {
+            add(folder);
+        }
+    }
+    // Where the system's loader looks after its cache: the configured library folders
+    // (the libraries' installer adds its own there), then the default ones.
+    std::error_code error;
+    for (auto it = std::filesystem::directory_iterator("/etc/ld.so.conf.d", error);
+         !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+        if (it->path().extension() != ".conf") {
+            continue;
+        }
+        std::ifstream conf(it->path());
+        for (std::string line; std::getline(conf, line);) {
+            add(std::string(Trim(line)));
+        }
+    }
+    for (const char* folder :
+         {"/usr/local/lib", "/lib/x86_64-linux-gnu", "/usr/lib/x86_64-linux-gnu", "/lib64",
+          "/usr/lib64", "/lib", "/usr/lib"}) {
+        add(folder);
+    }
+    return folders;
+}
+
+}  // namespace
+
+std::string FindLibraryFile(const std::string& configured, const std::string& file) {
+    for (const std::string& folder : LibrarySearchFolders(configured)) {
+        if (FileExists(folder + file)) {
+            return folder + file;
+        }
+    }
+    return {};
+}
+
 VerbaLibraries::VerbaLibraries(std::string folder) : m_folder(std::move(folder)) {}
 
 void* VerbaLibraries::OpenLocked(std::string_view dllName, std::string* error) {
@@ -167,15 +216,16 @@ void* VerbaLibraries::OpenLocked(std::string_view dllName, std::string* error) {
         // folder of whoever starts the program.
         problem = "каталог библиотек \"" + m_folder + "\" задан не полным путем";
     } else {
-        const std::string inFolder = m_folder.empty() ? "" : WithTrailingSeparator(m_folder) + file;
-        if (!inFolder.empty() && FileExists(inFolder)) {
-            handle = dlopen(inFolder.c_str(), kFlags);
+        // Found by the program itself and loaded by its full path: the loader's own search
+        // would take an empty or relative entry of LD_LIBRARY_PATH for the current folder.
+        const std::string path = FindLibraryFile(m_folder, file);
+        if (path.empty()) {
+            problem = file + ": библиотека не найдена";
         } else {
-            // A bare name: the system's search, which never looks in the current folder.
-            handle = dlopen(file.c_str(), kFlags);
-        }
-        if (!handle) {
-            problem = DlError();
+            handle = dlopen(path.c_str(), kFlags);
+            if (!handle) {
+                problem = DlError();
+            }
         }
     }
     if (handle) {

@@ -22,6 +22,11 @@ std::optional<std::uint64_t> ParseVerbaVersion(std::string_view text);
 std::optional<std::uint64_t> VersionFromFileName(std::string_view path);
 std::string VerbaVersionText(std::uint64_t version);
 
+// The full path of a library file: in the configured folder when that is absolute, else in
+// the absolute folders of LD_LIBRARY_PATH, of /etc/ld.so.conf.d and the system's library
+// folders; never in a relative folder or the current one. Empty when none holds it.
+std::string FindLibraryFile(const std::string& configured, const std::string& file);
+
 // The folder that VARDEX_VERBA_DIR names, else the settings key's value; empty when
 // neither is set.
 std::string ConfiguredVerbaFolder(const std::string& settingsValue);

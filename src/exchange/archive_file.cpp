@@ -1,6 +1,8 @@
 #include "exchange/archive_file.h"
 
 #include "common/files.h"
+#include "common/program_folder.h"
+#include "crypto/cert_store.h"
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -8,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -109,10 +112,48 @@ std::string RenameWithoutReplacing(const std::string& from, const std::string& p
     ThrowFileError("Не удалось записать файл", path, EEXIST);
 }
 
+// The folders where the program keeps the operator's keys, its settings and its state: a
+// slot folder set there (by anybody who may change the settings) would have the service
+// write and clean up archives beside the keys.
+std::vector<std::string> ProgramsOwnFolders() {
+    std::vector<std::string> folders = {StorePath(StoreKind::Machine)};
+    if (const ProgramFolders own = CurrentFolders(); own.system) {
+        folders.push_back(SystemSettingsFolder());
+        folders.push_back(own.state);
+    }
+    return folders;
+}
+
+// The folder with links followed as far as it exists, without a trailing separator.
+std::string ResolvedFolder(const std::string& folder) {
+    std::error_code error;
+    std::string resolved = std::filesystem::weakly_canonical(folder, error).string();
+    while (resolved.size() > 1 && resolved.back() == '/') {
+        resolved.pop_back();
+    }
+    return error ? std::string() : resolved;
+}
+
+void RefuseProgramsOwnFolder(const std::string& folder) {
+    const std::string resolved = ResolvedFolder(folder);
+    for (const std::string& own : ProgramsOwnFolders()) {
+        const std::string ownResolved = ResolvedFolder(own);
+        if (resolved.empty() || ownResolved.empty()) {
+            continue;  // creating the folder reports the actual problem
+        }
+        if (resolved == ownResolved || resolved.starts_with(ownResolved + "/")) {
+            throw FileError("Папка архивов " + folder + " находится в папке " + own +
+                            ", где программа хранит ключи, настройки или свое состояние: "
+                            "архивы туда не сохраняются, укажите другую папку");
+        }
+    }
+}
+
 }  // namespace
 
 IncomingArchive::IncomingArchive(const std::string& folder, const DownloadLimits& limits)
     : m_folder(folder), m_limits(limits) {
+    RefuseProgramsOwnFolder(folder);
     if (!EnsureFolder(folder)) {
         ThrowFileError("Не могу создать папку", folder, errno);
     }

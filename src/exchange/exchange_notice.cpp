@@ -24,7 +24,7 @@ bool ErrorMailsWanted(const SettingsStore& settings) {
 }
 
 std::string ServiceText(std::string_view text) {
-    return Shortened(text, 2 * 1024);
+    return Shortened(SingleLine(text), 2 * 1024);
 }
 
 std::string FailureText(const std::exception& failure) {

@@ -15,7 +15,8 @@ std::string NoticeTime();
 bool ErrorMailsWanted(const SettingsStore& settings);
 
 // A text that the service or a server wrote (a comment of an answer, an error), as it
-// goes into the log and the mails: its first 2,048 characters, the cut marked.
+// goes into the log and the mails: on one line (SingleLine), its first 2,048 characters,
+// the cut marked.
 std::string ServiceText(std::string_view text);
 
 // The error text of a failure for the log and the mails, as long as ServiceText allows

@@ -2,6 +2,7 @@
 
 #include "common/file_writer.h"
 #include "common/pending_folder.h"
+#include "common/text.h"
 #include "registry/nft_sets.h"
 #include "registry/registry_archive.h"
 #include "registry/registry_lists.h"
@@ -33,13 +34,6 @@ template <typename Value>
 void SortUnique(std::vector<Value>& values) {
     std::sort(values.begin(), values.end());
     values.erase(std::unique(values.begin(), values.end()), values.end());
-}
-
-// The update time goes into comments: it must not end their line.
-std::string CommentText(std::string text) {
-    std::replace_if(
-        text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }, ' ');
-    return text;
 }
 
 const std::vector<std::string> kListFileNames = {
@@ -140,7 +134,7 @@ RegistryListsReport WriteRegistryLists(const std::string& archivePath, const std
     report.entries = lists.entries;
     report.invalidAddresses = lists.invalidAddresses;
     report.unwritableUrls = lists.unwritableUrls;
-    const std::string updateTime = CommentText(lists.header.updateTime);
+    const std::string updateTime = SingleLine(lists.header.updateTime);
     // Sorting and writing take a good part of the reading's time; split three ways, they
     // keep both cores busy. A failure of one waits for the others, then ends the run.
     auto urls = std::async(std::launch::async, [&] { WriteUrls(out, lists, report); });

@@ -126,6 +126,31 @@ TEST_F(VerbaTest, ARelativeFolderIsRefused) {
     EXPECT_NE(text.find("задан не полным путем"), std::string::npos) << text;
 }
 
+// Without a folder the libraries are looked for where the system keeps libraries, by the
+// program itself: an empty or relative entry of LD_LIBRARY_PATH, which the loader would
+// take for the current folder, loads nothing from there.
+TEST_F(VerbaTest, NoEntryOfTheLibraryPathLoadsFromTheCurrentFolder) {
+    const std::string previous = std::filesystem::current_path();
+    ASSERT_EQ(chdir(kStandinLibs.c_str()), 0);
+    std::optional<std::uint64_t> version;
+    std::string found;
+    for (const char* path : {":", "", ".", "lib:", ":" VARDEX_VERBA_STANDIN_LIBS "x"}) {
+        test::ScopedEnv libraryPath{"LD_LIBRARY_PATH", path};
+        VerbaLibraries system("");
+        version = system.Version("WBOTHO.DLL");
+        found = FindLibraryFile("", "libwbotho.so");
+        if (version || !found.empty()) {
+            break;
+        }
+    }
+    ASSERT_EQ(chdir(previous.c_str()), 0);
+    EXPECT_EQ(version, std::nullopt);
+    EXPECT_EQ(found, "");
+
+    test::ScopedEnv libraryPath{"LD_LIBRARY_PATH", ":" + kStandinLibs};
+    EXPECT_EQ(FindLibraryFile("", "libwbotho.so"), kStandinLibs + "/libwbotho.so");
+}
+
 TEST_F(VerbaTest, AMissingFunctionIsNamed) {
     VerbaLibraries lacking(kLackingLibs);
     std::uint32_t code = 0;

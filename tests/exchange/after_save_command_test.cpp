@@ -4,7 +4,9 @@
 #include "exchange_fixture.h"
 #include "settings/settings_keys.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace vardex {
 namespace {
@@ -51,6 +53,26 @@ TEST_F(AfterSaveCommand, RunsWithTheArchiveAndLogsWhatItSays) {
     // Without a previous archive the variable is there, and empty.
     RunAfterSaveCommand(settings, 1, "/srv/r/R_1.zip", "");
     EXPECT_NE(ReadFileData(record).find("previous:\n"), std::string::npos);
+}
+
+// What the command prints cannot forge a line of the log, and the command gets no
+// descriptor of the program's beyond the standard three.
+TEST_F(AfterSaveCommand, ItsOutputStaysOnItsLinesAndOurDescriptorsStayOurs) {
+    const int ours = ::open("/dev/null", O_RDONLY);  // without close-on-exec, as a library's
+    ASSERT_GT(ours, 2);
+    const std::string fd = std::to_string(ours);
+    settings.set(keys::OnSave, script("forge.sh",
+                                      "printf 'x\\r2026-01-01 00:00:00 Реестр получен\\033[2K\\n'\n"
+                                      "[ -e /proc/$$/fd/" +
+                                          fd + " ] && echo leaked " + fd +
+                                          "\n"
+                                          "exit 0\n"));
+    RunAfterSaveCommand(settings, 1, "/srv/r/R_1.zip", "");
+    ::close(ours);
+    const std::vector<std::string> expected = {"Запущена команда ONSAVE: " + dir.file("forge.sh"),
+                                               "ONSAVE: x 2026-01-01 00:00:00 Реестр получен [2K",
+                                               "Команда ONSAVE завершена успешно"};
+    EXPECT_EQ(logLines(), expected);
 }
 
 // A failure of any kind is logged and mailed to EMAIL, unless error mails are off; the

@@ -1,11 +1,13 @@
 #include "exchange/download_limits.h"
 
+#include "common/files.h"
 #include "exchange/archive_file.h"
 #include "settings/settings_keys.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -104,6 +106,22 @@ TEST(IncomingArchiveLimits, AnArchiveOfExactlyTheLimitIsTakenAndOneByteMoreIsNot
         EXPECT_THROW(archive.append("AAAA"), DownloadLimitError);
     }
     EXPECT_EQ(test::NamesInFolder(dir.path()), std::vector<std::string>{});
+}
+
+// Whoever may change the slot folders must not make the service write archives beside the
+// operator's keys: neither into the store nor into a folder under it, however named.
+TEST(IncomingArchiveFolder, NeverInsideTheCertificateStore) {
+    test::TempDir dir;
+    const std::string store = dir.file("certs");
+    std::filesystem::create_directory(store);
+    std::filesystem::create_directory_symlink(store, dir.file("alias"));
+    test::ScopedEnv machineStore("VARDEX_MACHINE_STORE", store + "/");
+    for (const std::string& folder : {store, store + "/", store + "/sub/new", dir.file("alias/x"),
+                                      dir.file("certs/../certs")}) {
+        EXPECT_THROW(IncomingArchive archive(folder), FileError) << folder;
+    }
+    EXPECT_EQ(test::NamesInFolder(store), std::vector<std::string>{});
+    IncomingArchive beside(dir.file("certs-archives"));
 }
 
 }  // namespace
