@@ -17,6 +17,8 @@ packages=(
     tinyproxy python3-openpyxl
     # the unit check (systemd-analyze) and the manual page check (groff)
     systemd groff-base
+    # the packaged layout's boundary test: unshare, setpriv, flock and pkill
+    util-linux procps
     # the checks of the filtering lists: nft and named-checkzone
     nftables bind9-utils
     # the fuzz targets (fuzz/run.sh): clang and its libFuzzer runtime

@@ -5,6 +5,7 @@
 
 #include <grp.h>
 #include <pwd.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -50,6 +51,9 @@ void BecomeUser(uid_t user) {
         throw std::runtime_error("Не удалось выполнить команду от имени пользователя " + name +
                                  ": " + std::strerror(errno));
     }
+    // Dumpable again, as any process of that user: it holds nothing of root's, and core
+    // dumps and the sanitizers' own tracing work as for the service.
+    ::prctl(PR_SET_DUMPABLE, 1);
     ::setenv("HOME", home.c_str(), 1);
     ::setenv("USER", name.c_str(), 1);
     ::setenv("LOGNAME", name.c_str(), 1);
