@@ -47,6 +47,7 @@ check "vardex-desktop depends on this very vardex" bash -c "dpkg-deb -f '$deskto
 
 work=$(mktemp -d -t vardex-package-test-XXXXXX)
 archives=/srv/vardex-package-test
+member=vardex-pkgtest-member
 server=""
 init=""
 cleanup() {
@@ -55,13 +56,15 @@ cleanup() {
     rm -rf "$work" "$archives"
     DEBIAN_FRONTEND=noninteractive apt-get purge -y -q vardex-desktop vardex >/dev/null 2>&1 || true
     rm -rf /etc/vardex /var/lib/vardex /var/log/vardex
+    userdel "$member" 2>/dev/null || true
+    rm -f /usr/local/sbin/vardex-package-test-onsave
     userdel vardex 2>/dev/null || true
     groupdel vardex 2>/dev/null || true
 }
 trap cleanup EXIT
 DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$deb" "$desktop" >/dev/null
 check "the service's user and group exist" id vardex
-check "/etc/vardex belongs to root and the group vardex, setgid" bash -c '[ "$(stat -c %U:%G:%a /etc/vardex)" = root:vardex:2770 ]'
+check "/etc/vardex belongs to root and the group vardex, setgid and sticky" bash -c '[ "$(stat -c %U:%G:%a /etc/vardex)" = root:vardex:3770 ]'
 check "the certificate store is the service user's alone" bash -c '[ "$(stat -c %U /etc/vardex/certs)" = vardex ] && [ "$(( 0$(stat -c %a /etc/vardex/certs) & 077 ))" = 0 ]'
 check "the state folder is there before the service starts" bash -c '[ "$(stat -c %U /var/lib/vardex)" = vardex ]'
 check "config set as root writes /etc/vardex/vardex.ini for the group" bash -c '
@@ -101,6 +104,22 @@ MAILERR 0
 ALIVE 0
 SETTINGS
 check "config check finds the walkthrough's settings complete" vardex config check
+
+# A member of the group tries to make root and the service run her script.
+useradd --no-create-home --groups vardex "$member"
+printf '#!/bin/sh\nid -u >> %s/evil-ran-as\n' "$work" >"$work/evil.sh"
+chmod 0755 "$work" "$work/evil.sh"
+as_member() { setpriv --reuid="$member" --regid="$member" --init-groups -- "$@"; }
+check "a member may change an ordinary key" as_member vardex config set EMAIL noc@example.ru
+check "a member may not set ONSAVE" bash -c "
+    ! setpriv --reuid=$member --regid=$member --init-groups -- \
+        vardex config set ONSAVE $work/evil.sh 2>$work/refusal &&
+    grep -q 'задает только root' $work/refusal"
+as_member sh -c "printf 'ONSAVE=%s\r\n' $work/evil.sh >> /etc/vardex/vardex.ini"
+check "her ONSAVE written by hand does not count" test -z "$(vardex config get ONSAVE)"
+printf '#!/bin/sh\nid -u >> %s/onsave-ran-as\n' "$archives" >/usr/local/sbin/vardex-package-test-onsave
+chmod 0755 /usr/local/sbin/vardex-package-test-onsave
+vardex config set ONSAVE /usr/local/sbin/vardex-package-test-onsave
 check "root's loop in a terminal is refused: the state folder is the service's" bash -c '
     timeout 20 env -u DISPLAY -u WAYLAND_DISPLAY vardex </dev/null 2>&1 | grep -q "sudo -u vardex vardex"'
 
@@ -132,6 +151,13 @@ insystemd systemctl stop SrvVardex.service
 check "systemctl stop ends it cleanly" test "$(unit Result):$(unit ExecMainStatus)" = success:0
 kill -KILL "$init"
 init=""
+check "root's fetch saves the registry" \
+    env VARDEX_SERVICE_HOST="127.0.0.1:$port" vardex fetch --poll-interval 1 >/dev/null
+check "root's ONSAVE ran as vardex only, under the service and in root's fetch" \
+    test "$(sort -u "$archives/onsave-ran-as")" = "$(id -u vardex)"
+check "the member's script never ran" test ! -e "$work/evil-ran-as"
+check "root left no file of its own among the service's" \
+    test -z "$(find /var/lib/vardex /var/log/vardex "$archives" ! -user vardex)"
 
 DEBIAN_FRONTEND=noninteractive apt-get remove -y -q vardex-desktop vardex >/dev/null
 check "apt remove keeps the settings" test -f /etc/vardex/vardex.ini
