@@ -19,6 +19,8 @@ packages=(
     systemd groff-base
     # the packaged layout's boundary test: unshare, setpriv, flock and pkill
     util-linux procps
+    # registry archives signed years ago, for the signature's check at the signing time
+    faketime
     # the checks of the filtering lists: nft and named-checkzone
     nftables bind9-utils
     # the fuzz targets (fuzz/run.sh): clang and its libFuzzer runtime

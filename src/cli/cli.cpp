@@ -69,6 +69,11 @@ constexpr Command kCommands[] = {
      "The registry of a stored archive: its summary, or the table as a workbook or CSV."},
     {"diff", RunDiffCommand, "diff СТАРЫЙ.zip НОВЫЙ.zip [--csv ФАЙЛ.csv|-]",
      "The entries added, removed and changed between two registry archives."},
+    {"verify", RunVerifyCommand, "verify АРХИВ",
+     "Checks the registry operator's signature (dump.xml.sig) over the archive's whole "
+     "dump.xml and prints the signer: organisation, OGRN, INN, certificate serial and "
+     "validity, signing time, algorithm. Exit 0 when it verifies, 1 when not, with the "
+     "reason."},
     {"lists", RunListsCommand, "lists АРХИВ --out КАТАЛОГ",
      "Lists for filtering equipment from a stored archive: domains, masks, URLs, addresses "
      "and subnets, an nftables file and a DNS response-policy zone, in a folder replaced "

@@ -16,6 +16,7 @@ int RunUpdateCheckCommand(const CommandArgs& args, Console& console);
 int RunShowDumpCommand(const CommandArgs& args, Console& console);
 int RunDiffCommand(const CommandArgs& args, Console& console);
 int RunListsCommand(const CommandArgs& args, Console& console);
+int RunVerifyCommand(const CommandArgs& args, Console& console);
 // `status --check`: the monitoring plugin's line and exit code; `status --json`.
 int RunStatusCheck(Console& console);
 int RunStatusJson(Console& console);

@@ -10,6 +10,7 @@
 #include "exchange/after_save_command.h"
 #include "exchange/dump_date_query.h"
 #include "exchange/exchange_notice.h"
+#include "exchange/registry_signature.h"
 #include "exchange/request_submission.h"
 #include "log/work_log.h"
 #include "schedule/archive_retention.h"
@@ -532,13 +533,20 @@ void TfrmMain::TimerZaprTimer() {
     const int countP = WholeNumberOr0(m_settings.get(keys::CountP));
     const bool lastPoll = countP != 0 && countP <= PollCount;
     switch (outcome.kind) {
-        case PollOutcome::Kind::ArchiveSaved:
+        case PollOutcome::Kind::ArchiveSaved: {
             stopPolling();
             ForwardArchive(m_context, outcome);
-            RunAfterSaveCommand(m_settings, CurrentSlot, outcome.archivePath,
-                                outcome.previousArchive);
-            endCycle(outcome, CycleResult::Saved, PollCount);
+            // The archive is kept, mailed and uploaded as always; only what acts on it
+            // (ONSAVE feeds the filters) waits for the registry operator's signature.
+            const SignatureVerdict signature =
+                CheckSavedArchiveSignature(m_settings, outcome.archivePath, outcome.signature);
+            if (signature.verified) {
+                RunAfterSaveCommand(m_settings, CurrentSlot, outcome.archivePath,
+                                    outcome.previousArchive);
+            }
+            endCycle(outcome, CycleResult::Saved, PollCount, signature);
             break;
+        }
         case PollOutcome::Kind::NotReady:
             if (!lastPoll && !outcome.refusedForGood) {
                 ArmTime = Now();
@@ -611,9 +619,12 @@ bool TfrmMain::watchFreshness() {
     return true;
 }
 
-void TfrmMain::endCycle(const PollOutcome& outcome, CycleResult result, int polls) {
+void TfrmMain::endCycle(const PollOutcome& outcome, CycleResult result, int polls,
+                        const std::optional<SignatureVerdict>& signature) {
     m_watch.cycleEnded(m_settings, runningSlots(), CurrentSlot, result, polls,
-                       result == CycleResult::Saved ? outcome.archivePath : std::string());
+                       result == CycleResult::Saved ? outcome.archivePath : std::string(),
+                       signature ? std::optional<bool>(signature->verified) : std::nullopt,
+                       signature ? signature->problem : std::string());
     // An archive ends the alarm at once, not at the next tick.
     watchFreshness();
     RefreshStatus();

@@ -161,7 +161,8 @@ private:
     // Logs and mails what the stale-registry alarm has to tell now; returns whether it
     // told anything (the status texts then change).
     bool watchFreshness();
-    void endCycle(const PollOutcome& outcome, CycleResult result, int polls);
+    void endCycle(const PollOutcome& outcome, CycleResult result, int polls,
+                  const std::optional<SignatureVerdict>& signature = std::nullopt);
     // ServiceStatusText without the alarm.
     std::string serviceStateText() const;
     void giveUp();

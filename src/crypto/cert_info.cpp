@@ -13,14 +13,6 @@
 namespace vardex {
 namespace {
 
-std::int64_t AsnTimeToUnix(const ASN1_TIME* time) {
-    std::tm parts{};
-    if (!time || !ASN1_TIME_to_tm(time, &parts)) {
-        return 0;
-    }
-    return static_cast<std::int64_t>(timegm(&parts));
-}
-
 std::string ObjectText(const ASN1_OBJECT* object) {
     char buffer[128];
     const int length = OBJ_obj2txt(buffer, sizeof buffer, object, 1);
@@ -91,6 +83,14 @@ std::uint32_t MapKeyUsage(X509* cert) {
 }
 
 }  // namespace
+
+std::int64_t AsnTimeToUnix(const ASN1_TIME* time) {
+    std::tm parts{};
+    if (!time || !ASN1_TIME_to_tm(time, &parts)) {
+        return 0;
+    }
+    return static_cast<std::int64_t>(timegm(&parts));
+}
 
 void FillCertInfo(std::string_view der, std::uint32_t mask, CertInfoRecord& record) {
     record = CertInfoRecord();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <openssl/asn1.h>
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -65,6 +67,9 @@ struct CertInfoRecord {
     std::string encoded;     // only filled by managers whose library hands it out
     std::string thumbprint;  // SHA-1, raw bytes
 };
+
+// An ASN.1 time as seconds since 1970 UTC; 0 when there is none or it does not decode.
+std::int64_t AsnTimeToUnix(const ASN1_TIME* time);
 
 // Fills the record from a certificate DER by the mask; an undecodable DER gives a
 // record with mask 0 and nothing else.

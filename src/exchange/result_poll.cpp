@@ -1,5 +1,7 @@
 #include "exchange/result_poll.h"
 
+#include "exchange/registry_signature.h"
+
 #include "common/clock.h"
 #include "common/date_time.h"
 #include "common/files.h"
@@ -96,8 +98,17 @@ PollOutcome ReceiveArchive(ExchangeContext& context, const PollRequest& request,
     if (settings.get(keys::ReqData) != "1" && !outcome.previousArchive.empty()) {
         outcome.previousMarker = ReadDumpUpdateTime(outcome.previousArchive);
     }
-    outcome.archivePath =
-        archive->commit(outcome.archivePath, [](const std::string& path) { CheckZipFile(path); });
+    const bool strict = settings.get(keys::DumpStrict) == "1";
+    outcome.archivePath = archive->commit(outcome.archivePath, [&](const std::string& path) {
+        CheckZipFile(path);
+        if (strict) {
+            outcome.signature = VerifyRegistryArchive(path, RegistrySignatureTrust(settings));
+            if (!outcome.signature->verified) {
+                throw ServiceError(SignatureVerdictLine(*outcome.signature) +
+                                   "; архив не сохранен (DUMP_STRICT=1)");
+            }
+        }
+    });
     return outcome;
 }
 

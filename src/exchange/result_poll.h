@@ -1,7 +1,9 @@
 #pragma once
 
+#include "crypto/detached_signature.h"
 #include "exchange/exchange_context.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +25,9 @@ struct PollOutcome {
     std::string previousMarker;   // updateTime of the newest archive before, or empty
     std::string previousArchive;  // the newest archive of the folder before, or empty
     bool namedAfterNow = false;   // the dump date was unknown, so the name is the present time
+    // With DUMP_STRICT "1" the signature is checked before the archive gets its name (an
+    // archive whose signature does not verify is then a failed poll): the verdict.
+    std::optional<SignatureVerdict> signature;
 };
 
 struct PollRequest {

@@ -63,6 +63,10 @@ void ReadSlotValue(SlotCycles& slot, std::string_view name, std::string_view val
         slot.lastCyclePolls = ReadNumber<int>(value).value_or(0);
     } else if (name == "given_up_cycles") {
         slot.givenUpCycles = ReadNumber<int>(value).value_or(0);
+    } else if (name == "last_archive_signed" && (value == "0" || value == "1")) {
+        slot.lastArchiveSigned = value == "1";
+    } else if (name == "signature_problem") {
+        slot.signatureProblem = std::string(value);
     }
 }
 
@@ -105,6 +109,12 @@ std::string FormatCycleRecord(const CycleRecord& record) {
         }
         AddLine(text, SlotKey(n, "last_cycle_polls"), std::to_string(slot.lastCyclePolls));
         AddLine(text, SlotKey(n, "given_up_cycles"), std::to_string(slot.givenUpCycles));
+        if (slot.lastArchiveSigned) {
+            AddLine(text, SlotKey(n, "last_archive_signed"), *slot.lastArchiveSigned ? "1" : "0");
+        }
+        if (!slot.signatureProblem.empty()) {
+            AddLine(text, SlotKey(n, "signature_problem"), SingleLine(slot.signatureProblem));
+        }
     }
     return text;
 }

@@ -27,6 +27,10 @@ struct SlotCycles {
     CycleResult lastResult = CycleResult::None;
     int lastCyclePolls = 0;
     int givenUpCycles = 0;  // consecutive; an archive saved ends the run
+    // Whether the registry operator's signature of the last archive saved verified, and
+    // why not; absent when it was not checked (an archive found on disk at start).
+    std::optional<bool> lastArchiveSigned;
+    std::string signatureProblem;
 };
 
 // The facts no other file holds, kept across restarts in "vardex.cycles" beside

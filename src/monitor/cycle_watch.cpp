@@ -56,8 +56,9 @@ void CycleWatch::submissionRefused(const SettingsStore& settings,
 }
 
 void CycleWatch::cycleEnded(const SettingsStore& settings, const std::vector<int>& slotNumbers,
-                            int slot, CycleResult result, int polls,
-                            const std::string& archivePath) {
+                            int slot, CycleResult result, int polls, const std::string& archivePath,
+                            std::optional<bool> archiveSigned,
+                            const std::string& signatureProblem) {
     reload();
     SlotCycles& cycles = m_record.slot(slot);
     const std::int64_t now = UnixSeconds(Now());
@@ -72,6 +73,8 @@ void CycleWatch::cycleEnded(const SettingsStore& settings, const std::vector<int
         cycles.lastArchiveTime = now;
         cycles.lastArchiveSize = FileSizeOf(archivePath);
         cycles.lastArchiveEntries = CountArchiveEntries(archivePath);
+        cycles.lastArchiveSigned = archiveSigned;
+        cycles.signatureProblem = archiveSigned == false ? signatureProblem : std::string();
     }
     save(settings, slotNumbers);
 }

@@ -26,9 +26,12 @@ public:
                  std::optional<std::int64_t> certNotAfter, std::optional<std::int64_t> keyNotAfter);
     // A submission obtained no request code.
     void submissionRefused(const SettingsStore& settings, const std::vector<int>& slotNumbers);
-    // A slot's cycle ended; archivePath is the archive saved, when one was.
+    // A slot's cycle ended; archivePath is the archive saved, when one was, and
+    // archiveSigned whether its signature verified (with the problem when not).
     void cycleEnded(const SettingsStore& settings, const std::vector<int>& slotNumbers, int slot,
-                    CycleResult result, int polls, const std::string& archivePath);
+                    CycleResult result, int polls, const std::string& archivePath,
+                    std::optional<bool> archiveSigned = std::nullopt,
+                    const std::string& signatureProblem = {});
     // The alarm's notice due now, if any (see StaleAlarm).
     std::optional<AlarmNotice> checkFreshness(const SettingsStore& settings,
                                               const std::vector<int>& slotNumbers, LocalTime now);

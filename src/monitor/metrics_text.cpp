@@ -87,6 +87,14 @@ std::string MetricsText(const CycleRecord& record, const std::vector<int>& slotN
     doc.perSlot("vardex_last_cycle_polls", "gauge",
                 "Result polls of the slot's last request cycle.", slotNumbers,
                 [&](int slot) { return std::to_string(record.slot(slot).lastCyclePolls); });
+    doc.perSlot("vardex_last_archive_signature_verified", "gauge",
+                "1 when the registry operator's signature of the slot's last archive verified, "
+                "0 when it did not.",
+                slotNumbers, [&](int slot) -> std::optional<std::string> {
+                    const auto verified = record.slot(slot).lastArchiveSigned;
+                    return verified ? std::optional<std::string>(*verified ? "1" : "0")
+                                    : std::nullopt;
+                });
     doc.single("vardex_refused_submissions_total", "counter",
                "Request submissions that obtained no request code.",
                std::to_string(record.refusedSubmissions));

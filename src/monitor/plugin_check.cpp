@@ -77,6 +77,13 @@ PluginCheck EvaluatePluginCheck(const MonitorFacts& facts) {
                                          " (подряд: " + std::to_string(cycles.givenUpCycles) + ")");
         }
     }
+    for (const int slot : facts.usedSlots) {
+        const SlotCycles& cycles = facts.record.slot(slot);
+        if (cycles.lastArchiveSigned == false) {
+            add(CheckState::Critical, "подпись последнего реестра T" + std::to_string(slot) +
+                                          " не подтверждена: " + cycles.signatureProblem);
+        }
+    }
     if (const auto end = facts.certEnd()) {
         const LocalTime endTime = UnixSecondsToLocal(*end);
         if (endTime <= facts.now) {

@@ -31,6 +31,9 @@ void SlotObject(JsonWriter& json, const MonitorFacts& facts, int slot) {
                                            : json.value(CycleResultName(cycles.lastResult));
     json.key("last_cycle_polls").value(cycles.lastCyclePolls);
     json.key("given_up_cycles").value(cycles.givenUpCycles);
+    json.key("last_archive_signature_verified").value(cycles.lastArchiveSigned);
+    json.key("last_archive_signature_problem");
+    cycles.signatureProblem.empty() ? json.null() : json.value(cycles.signatureProblem);
     json.endObject();
 }
 

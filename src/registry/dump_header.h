@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,6 +14,11 @@ inline constexpr size_t kDumpHeaderWindow = 128;
 // `updateTime="` up to the next `"`, both within the window; empty otherwise. Two archives
 // with equal markers hold the same unloading.
 std::string DumpUpdateTimeOf(std::string_view dumpStart);
+
+// A time as the registry writes it ("2024-03-05T07:08:09+03:00", fractions of a second
+// and "Z" allowed) as seconds since 1970 UTC; without an offset the registry's own, Moscow
+// time (+03:00). nullopt for anything else.
+std::optional<std::int64_t> ParseDumpTime(std::string_view text);
 
 // The marker of the dump.xml in the archive at the path; only the first 128 bytes of
 // dump.xml are unpacked. Empty when there is no such file, it is no archive or holds no

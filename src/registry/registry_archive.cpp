@@ -40,35 +40,58 @@ RegistryArchive::RegistryArchive(const std::string& path) : m_path(path) {
 }
 
 DumpSource RegistryArchive::dumpSource() const {
+    return PrefetchSource(rawDump());
+}
+
+std::optional<std::string> RegistryArchive::dumpSignature() const {
+    constexpr std::uint64_t kLargestSignature = 1 << 20;
+    const zip_int64_t index = zip_name_locate(m_archive.get(), "dump.xml.sig", ZIP_FL_ENC_RAW);
+    if (index < 0) {
+        return std::nullopt;
+    }
+    try {
+        std::string bytes =
+            ReadZipEntry(m_archive.get(), zip_uint64_t(index), kLargestSignature + 1);
+        if (bytes.size() > kLargestSignature) {
+            throw DumpError("Файл dump.xml.sig в архиве \"" + m_path +
+                            "\" больше 1 МиБ: это не подпись");
+        }
+        return bytes;
+    } catch (const ZipError& e) {
+        throw DumpError("Не удалось прочитать dump.xml.sig из архива \"" + m_path +
+                        "\": " + e.what());
+    }
+}
+
+DumpSource RegistryArchive::rawDump() const {
     std::shared_ptr<zip_file_t> file;
     try {
         file = OpenZipEntry(m_archive.get(), zip_uint64_t(m_dumpIndex));
     } catch (const ZipError& e) {
         throw DumpError("Не удалось прочитать архив \"" + m_path + "\": " + e.what());
     }
-    return PrefetchSource(
-        [file, path = m_path, packed = packedDumpSize(), unpacked = std::uint64_t(0)](
-            char* buffer, size_t capacity) mutable -> size_t {
-            const zip_int64_t n = zip_fread(file.get(), buffer, capacity);
-            if (n >= 0) {
-                unpacked += std::uint64_t(n);
-                if (InflatedBeyondADump(unpacked, packed)) {
-                    throw DumpError(
-                        "Архив \"" + path +
-                        "\" отвергнут: dump.xml в нем распаковывается в объем, более чем в " +
-                        std::to_string(kMostDumpInflation) + " раз превышающий сжатый (" +
-                        std::to_string(packed) +
-                        " байт); реестр так не сжимается, архив поврежден или подделан");
-                }
-                return size_t(n);
+    return [file, path = m_path, packed = packedDumpSize(), unpacked = std::uint64_t(0)](
+               char* buffer, size_t capacity) mutable -> size_t {
+        const zip_int64_t n = zip_fread(file.get(), buffer, capacity);
+        if (n >= 0) {
+            unpacked += std::uint64_t(n);
+            if (InflatedBeyondADump(unpacked, packed)) {
+                throw DumpError(
+                    "Архив \"" + path +
+                    "\" отвергнут: dump.xml в нем распаковывается в объем, более чем в " +
+                    std::to_string(kMostDumpInflation) + " раз превышающий сжатый (" +
+                    std::to_string(packed) +
+                    " байт); реестр так не сжимается, архив поврежден или подделан");
             }
-            // A checksum mismatch shows only at the end: the entry is taken as extracted.
-            if (zip_error_code_zip(zip_file_get_error(file.get())) == ZIP_ER_CRC) {
-                return 0;
-            }
-            throw DumpError("Не удалось распаковать dump.xml из архива \"" + path +
-                            "\": " + zip_file_strerror(file.get()));
-        });
+            return size_t(n);
+        }
+        // A checksum mismatch shows only at the end: the entry is taken as extracted.
+        if (zip_error_code_zip(zip_file_get_error(file.get())) == ZIP_ER_CRC) {
+            return 0;
+        }
+        throw DumpError("Не удалось распаковать dump.xml из архива \"" + path +
+                        "\": " + zip_file_strerror(file.get()));
+    };
 }
 
 std::uint64_t RegistryArchive::packedDumpSize() const {

@@ -4,6 +4,7 @@
 #include "registry/zip_handle.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace vardex {
@@ -24,6 +25,15 @@ public:
     // dump unpacks beyond what a registry can (dump_inflation.h).
     bool readDump(DumpVisitor& visitor) const;
     std::optional<DumpSummary> summarize(const std::function<bool()>& stopRequested = {}) const;
+
+    // dump.xml's bytes as they unpack, for a check over the whole file (its signature).
+    // The source throws DumpError as the reading does. Needs hasDump().
+    DumpSource rawDump() const;
+
+    // The bytes of dump.xml.sig, the registry operator's signature of dump.xml; nullopt
+    // when the archive holds none. Throws DumpError when it cannot be read or is larger
+    // than any signature (1 MiB).
+    std::optional<std::string> dumpSignature() const;
 
 private:
     // Throws DumpError once the dump unpacks far beyond what a registry does (a ZIP bomb).

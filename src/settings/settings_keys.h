@@ -60,6 +60,9 @@ inline constexpr std::string_view DatProvCert = "DATPROVCERT";
 inline constexpr std::string_view JottingCurrVersion = "JOTTINGCURRVERSION";
 inline constexpr std::string_view CaFile = "CAFILE";
 inline constexpr std::string_view UpdateUrl = "UPDATEURL";
+inline constexpr std::string_view DumpOgrn = "DUMP_OGRN";
+inline constexpr std::string_view DumpRoots = "DUMP_ROOTS";
+inline constexpr std::string_view DumpStrict = "DUMP_STRICT";
 
 inline constexpr int kSlotCount = 3;
 

@@ -6,6 +6,7 @@
 #include "settings/settings_file.h"
 #include "settings/settings_keys.h"
 #include "settings/stored_password.h"
+#include "support/fake_registry.h"
 #include "support/zip_bytes.h"
 #include "vardex_process.h"
 
@@ -142,16 +143,59 @@ TEST_F(VardexRun, FetchNextToAnOlderArchiveTellsWhatChangedAndRunsTheCommandAfte
                                  "Реестр получен и сохранен в файле " + path +
                                      ". Со времени последней загрузки реестр НЕ изменился.");
     ASSERT_NE(saved, lines.end()) << output;
-    ASSERT_LT(saved + 4, lines.end()) << output;
+    ASSERT_LT(saved + 5, lines.end()) << output;
     EXPECT_EQ(*(saved + 1), "Изменения реестра: добавлено 50, удалено 0, изменено 0");
     EXPECT_EQ(*(saved + 2), "На email noc@operator.ru отправлено сообщение об успешном результате");
-    EXPECT_EQ(*(saved + 3), "Запущена команда ONSAVE: " + tool);
-    EXPECT_EQ(*(saved + 4), "ONSAVE: reloaded");
+    EXPECT_TRUE((saved + 3)->starts_with("Подпись реестра проверена: Роскомнадзор"))
+        << *(saved + 3);
+    EXPECT_EQ(*(saved + 4), "Запущена команда ONSAVE: " + tool);
+    EXPECT_EQ(*(saved + 5), "ONSAVE: reloaded");
     EXPECT_TRUE(logged("Команда ONSAVE завершена успешно"));
     EXPECT_EQ(ReadFileData(record), path + "|" + path + "|1|" + older + "\n");
     ASSERT_EQ(mailCount(), 1);
     EXPECT_TRUE(smtp.piece(1, "body").ends_with(
         "\r\nИзменения реестра: добавлено 50, удалено 0, изменено 0"));
+}
+
+// A forged archive is kept, mailed and reported as any, but reaches nothing that acts on
+// it: ONSAVE does not run, the administrator is mailed, the check is CRITICAL and the
+// metrics say so. With DUMP_STRICT it is not saved at all.
+TEST_F(VardexRun, AnArchiveWhoseSignatureFailsNeverReachesTheCommandAfter) {
+    const std::string forged = dir.file("forged.zip");
+    test::MakeRegistryArchiveWith(forged, 50, {"--signature", "tampered"});
+    const std::string record = dir.file("onsave.txt");
+    const std::string tool = dir.file("onsave.sh");
+    WriteFileData("#!/bin/sh\necho ran > '" + record + "'\n", tool, true);
+    fs::permissions(tool, fs::perms::owner_all);
+    settings.set(keys::OnSave, tool);
+    settings.set(keys::Alive, "0");
+    settings.set(keys::MetricsFile, dir.file("vardex.prom"));
+    startService({"--archive", forged});
+
+    std::string output;
+    EXPECT_EQ(fetch("--poll-interval 1", output), 0) << output;
+    ASSERT_EQ(files().size(), 1u) << output;
+    const std::vector<std::string> lines = logLines();
+    const auto verdict = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.starts_with(
+            "Подпись реестра не подтверждена: подпись не соответствует реестру");
+    });
+    EXPECT_NE(verdict, lines.end()) << output;
+    EXPECT_FALSE(fs::exists(record)) << "ONSAVE ran for a forged archive";
+    EXPECT_FALSE(logged("Запущена команда ONSAVE: " + tool));
+    ASSERT_EQ(mailCount(), 1);
+    EXPECT_EQ(smtp.piece(1, "subject"), "Подпись реестра не подтверждена");
+    const auto metrics = test::ReadPrometheusText(ReadFileData(dir.file("vardex.prom")));
+    EXPECT_EQ(metrics.at("vardex_last_archive_signature_verified{slot=\"1\"}"), 0);
+    std::string line;
+    EXPECT_EQ(test::RunShell(VARDEX_BINARY " status --check", &line), 2) << line;
+    EXPECT_NE(line.find("подпись последнего реестра T1 не подтверждена"), std::string::npos)
+        << line;
+
+    settings.set(keys::DumpStrict, "1");
+    EXPECT_EQ(fetch("--poll-interval 1", output), 1) << output;
+    EXPECT_EQ(files().size(), 1u) << "DUMP_STRICT saved a forged archive";
+    EXPECT_FALSE(fs::exists(record));
 }
 
 TEST_F(VardexRun, FetchWithoutAnArchiveSaysSoAndFails) {

@@ -132,7 +132,13 @@ TEST_F(Controller, APeriodicSlotRunsAtOnceAndPollsUntilTheArchiveComes) {
         "Реестр не получен по причине: Запрос обрабатывается",
         "Реестр получен и сохранен в файле " + dir.file("slot1") + "/R_20270115120300.zip",
     };
-    EXPECT_EQ(logLines(), expected);
+    std::vector<std::string> lines = logLines();
+    ASSERT_EQ(lines.size(), expected.size() + 1);
+    EXPECT_TRUE(lines.back().starts_with(
+        "Подпись реестра проверена: Роскомнадзор, ОГРН 1087746736296, подписан "))
+        << lines.back();
+    lines.pop_back();
+    EXPECT_EQ(lines, expected);
 
     // The periodic slot comes again 120 minutes after its cycle began.
     timers.runUntil(MakeLocal(2027, 1, 15, 13, 59, 55));

@@ -41,6 +41,9 @@ struct GostCerts {
     GostCert expired;
     // GOST 2012-256, valid from 0001-01-01 00:00:00 to 9999-12-31 23:59:59 UTC.
     GostCert farDates;
+    // GOST 2012-256 of the registry operator (its OGRN and INN), valid in 2015 only: the
+    // signer of an archive of years ago.
+    GostCert registry2015;
 };
 const GostCerts& TestCerts();
 

@@ -1,7 +1,11 @@
 #!/usr/bin/python3
 """Writes a registry archive like the ones the registry operator's service hands out: a
 ZIP holding dump.xml (Windows-1251) and its signature dump.xml.sig. The entries are made
-up but shaped like real ones; the same seed gives the same bytes.
+up but shaped like real ones; the same seed gives the same dump. dump.xml.sig is a real
+detached CMS signature (GOST R 34.10-2012) by a stand-in for the registry operator
+(data/registry_signer.crt: its OGRN and INN, a test key), made with openssl and the GOST
+engine; --signature makes the archive unsigned, signed with noise, tampered (signed over
+a dump that differs by one byte) or signed by another certificate.
 
 The dump is streamed into the ZIP a batch of entries at a time, so even a dump of
 several hundred megabytes takes little memory.
@@ -11,9 +15,17 @@ command prints."""
 
 import argparse
 import hashlib
+import os
 import random
+import subprocess
 import sys
 import zipfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SIGNER_CERT = os.path.join(HERE, "data", "registry_signer.crt")
+SIGNER_KEY = os.path.join(HERE, "data", "registry_signer.key")
+GOST_CONFIG = os.path.join(HERE, "..", "crypto", "data", "gost_openssl.cnf")
+SIGNATURES = ("signed", "none", "noise", "tampered")
 
 DEFAULT_UPDATE_TIME = "2026-12-12T10:00:00+03:00"
 DEFAULT_URGENT_TIME = "2026-12-12T09:30:00+03:00"
@@ -167,9 +179,39 @@ def write_dump(out, maker, entries, dump_size, head):
     return count, written + len(data)
 
 
+def sign_dump(archive_path, cert, key, tamper=False, faketime=None):
+    """The detached DER signature of the archive's dump.xml, streamed through openssl.
+    With tamper, one byte of what is signed differs from the dump; with faketime
+    ("2015-06-01 12:00:00"), openssl signs at that moment (faketime's library)."""
+    env = dict(os.environ, OPENSSL_CONF=GOST_CONFIG, VARDEX_TEST_CA_DIR=".")
+    command = ["openssl", "cms", "-sign", "-binary", "-outform", "DER", "-nosmimecap",
+               "-signer", cert, "-inkey", key]
+    if faketime:
+        command = ["faketime", faketime] + command
+    with subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                          stderr=subprocess.PIPE, env=env) as signer:
+        with zipfile.ZipFile(archive_path) as archive, archive.open("dump.xml") as dump:
+            first = True
+            while True:
+                block = dump.read(BATCH_BYTES)
+                if not block:
+                    break
+                if tamper and first:
+                    block = bytes([block[0] ^ 1]) + block[1:]
+                first = False
+                signer.stdin.write(block)
+        signer.stdin.close()
+        signature = signer.stdout.read()
+        errors = signer.stderr.read()
+    if signer.returncode != 0 or not signature:
+        raise RuntimeError("openssl cms -sign failed: %s" % errors.decode(errors="replace"))
+    return signature
+
+
 def make_archive(path, entries=None, dump_size=None, seed=1, compression="deflated",
                  compresslevel=6, update_time=DEFAULT_UPDATE_TIME,
-                 update_time_urgently=DEFAULT_URGENT_TIME):
+                 update_time_urgently=DEFAULT_URGENT_TIME, signature="signed",
+                 signer_cert=SIGNER_CERT, signer_key=SIGNER_KEY, faketime=None):
     """Writes the archive to `path`. Give either `entries` (how many <content> elements)
     or `dump_size` (dump.xml grows until it has at least that many bytes). Returns a
     dict with entries, dump_bytes and zip_bytes."""
@@ -183,9 +225,17 @@ def make_archive(path, entries=None, dump_size=None, seed=1, compression="deflat
                           force_zip64=expected >= ZIP64_THRESHOLD) as out:
             count, dump_bytes = write_dump(out, maker, entries, dump_size,
                                            header(update_time, update_time_urgently))
-        signature = bytes(random.Random(seed + 1).randrange(256) for _ in range(2000))
-        with archive.open(zip_entry("dump.xml.sig", method, compresslevel), "w") as out:
-            out.write(b"\x30\x82\x07\xcc\x06\x09\x2a\x86\x48\x86\xf7\x0d\x01\x07\x02" + signature)
+    if signature == "noise":
+        noise = bytes(random.Random(seed + 1).randrange(256) for _ in range(2000))
+        signed = b"\x30\x82\x07\xcc\x06\x09\x2a\x86\x48\x86\xf7\x0d\x01\x07\x02" + noise
+    elif signature in ("signed", "tampered"):
+        signed = sign_dump(path, signer_cert, signer_key, signature == "tampered", faketime)
+    else:
+        signed = None
+    if signed is not None:
+        with zipfile.ZipFile(path, "a") as archive:
+            with archive.open(zip_entry("dump.xml.sig", method, compresslevel), "w") as out:
+                out.write(signed)
     with open(path, "rb") as f:
         zip_bytes = f.seek(0, 2)
     return {"entries": count, "dump_bytes": dump_bytes, "zip_bytes": zip_bytes}
@@ -209,11 +259,20 @@ def main():
                         help="updateTime of the register (%(default)s)")
     parser.add_argument("--update-time-urgently", default=DEFAULT_URGENT_TIME,
                         help="updateTimeUrgently of the register (%(default)s)")
+    parser.add_argument("--signature", choices=SIGNATURES, default="signed",
+                        help="dump.xml.sig: signed (default), none, noise, tampered")
+    parser.add_argument("--signer-cert", default=SIGNER_CERT, metavar="PEM",
+                        help="the signer's certificate (the registry operator's stand-in)")
+    parser.add_argument("--signer-key", default=SIGNER_KEY, metavar="PEM",
+                        help="the signer's private key")
+    parser.add_argument("--faketime", metavar="TIME",
+                        help="sign at this moment, e.g. '2015-06-01 12:00:00' (needs faketime)")
     args = parser.parse_args()
     if args.entries is None and args.dump_size is None:
         args.entries = 10
     result = make_archive(args.out, args.entries, args.dump_size, args.seed, args.compression,
-                          args.compresslevel, args.update_time, args.update_time_urgently)
+                          args.compresslevel, args.update_time, args.update_time_urgently,
+                          args.signature, args.signer_cert, args.signer_key, args.faketime)
     print("entries=%(entries)d dump_bytes=%(dump_bytes)d zip_bytes=%(zip_bytes)d" % result,
           flush=True)
     return 0

@@ -67,12 +67,15 @@ std::string FakeRegistryService::piece(int n, const std::string& name) const {
     return std::filesystem::exists(path) ? ReadFileData(path) : std::string();
 }
 
-std::string MakeRegistryArchive(const std::string& path, int entries,
-                                const std::string& updateTime) {
-    const std::string command = Quoted(kSystemPython) + " " +
-                                Quoted(FakeServerScript("make_registry_archive.py")) + " --out " +
-                                Quoted(path) + " --entries " + std::to_string(entries) +
-                                " --update-time " + Quoted(updateTime) + " 2>&1";
+std::string MakeRegistryArchiveWith(const std::string& path, int entries,
+                                    const std::vector<std::string>& words) {
+    std::string command = Quoted(kSystemPython) + " " +
+                          Quoted(FakeServerScript("make_registry_archive.py")) + " --out " +
+                          Quoted(path) + " --entries " + std::to_string(entries);
+    for (const std::string& word : words) {
+        command += " " + Quoted(word);
+    }
+    command += " 2>&1";
     FILE* pipe = ::popen(command.c_str(), "r");
     if (!pipe) {
         throw std::runtime_error("cannot run make_registry_archive.py");
@@ -91,6 +94,11 @@ std::string MakeRegistryArchive(const std::string& path, int entries,
         throw std::runtime_error("make_registry_archive.py failed: " + output);
     }
     return output;
+}
+
+std::string MakeRegistryArchive(const std::string& path, int entries,
+                                const std::string& updateTime) {
+    return MakeRegistryArchiveWith(path, entries, {"--update-time", updateTime});
 }
 
 }  // namespace vardex::test

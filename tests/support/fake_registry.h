@@ -43,5 +43,8 @@ private:
 // "entries=N dump_bytes=M zip_bytes=K"; throws std::runtime_error when it fails.
 std::string MakeRegistryArchive(const std::string& path, int entries,
                                 const std::string& updateTime = "2026-12-12T10:00:00+03:00");
+// The same with more words for the script: "--signature tampered", "--signer-cert PEM", ...
+std::string MakeRegistryArchiveWith(const std::string& path, int entries,
+                                    const std::vector<std::string>& words);
 
 }  // namespace vardex::test
