@@ -58,14 +58,24 @@ int RunListsCommand(const CommandArgs& args, Console& console) {
         console.out << "Адресов IPv4: " << report.ipv4 << ", подсетей IPv4: " << report.ipv4Subnets
                     << ", адресов IPv6: " << report.ipv6
                     << ", подсетей IPv6: " << report.ipv6Subnets << "\n";
-        ReportSkipped(console.err, "Пропущено доменов, не переводимых в ASCII",
+        ReportSkipped(console.err,
+                      "Пропущено доменов, не переводимых в ASCII или не являющихся именами хостов",
                       report.unconvertedDomains);
+        ReportSkipped(console.err, "Пропущено масок домена верхнего уровня (*.ru и т. п.)",
+                      report.topLevelMasks);
         ReportSkipped(console.err, "Пропущено неверных IP-адресов и подсетей",
                       report.invalidAddresses);
         ReportSkipped(console.err, "Пропущено пустых, многострочных и длиннее 16 МБ URL",
                       report.unwritableUrls);
         ReportSkipped(console.err, "Не вошло в rpz.zone недопустимых в DNS имен",
                       report.namesOutOfZone);
+        ReportSkipped(console.err,
+                      "Не вошло в vardex.nft подсетей шире /8 для IPv4 или /16 для IPv6",
+                      report.tooWideBlocks);
+        ReportSkipped(console.err,
+                      "Не вошло в vardex.nft адресов и подсетей специального назначения "
+                      "(своя сеть, петля, частные, локальные, групповые, зарезервированные)",
+                      report.specialBlocks);
         return kExitOk;
     } catch (const std::exception& e) {
         console.err << "Ошибка: " << e.what() << "\n";

@@ -10,11 +10,19 @@ constexpr std::string_view kBlockedByAddress = "ip";
 constexpr std::string_view kBlockedByMask = "domain-mask";
 constexpr std::string_view kMaskStart = "*.";
 
+// Only host names reach the lists: a value with "/", quotes or an empty label would be
+// read by the equipment as something else. A mask blocks its domain too, and a mask of a
+// whole top-level domain would block a country's or the world's names: it is left out.
 void AddConverted(RegistryLists& lists, const std::optional<std::string>& ascii, bool mask) {
-    if (!ascii) {
+    if (!ascii || !IsDnsName(*ascii)) {
         ++lists.unconvertedDomains;
+    } else if (mask && ascii->find('.') == std::string::npos) {
+        ++lists.topLevelMasks;
     } else {
-        (mask ? lists.domainMasks : lists.domains).add(*ascii);
+        lists.domains.add(*ascii);
+        if (mask) {
+            lists.domainMasks.add(*ascii);
+        }
     }
 }
 
@@ -87,25 +95,60 @@ void RegistryListsCollector::addAddress(const DumpEntry& entry, std::string_view
     if (const auto address = ParseIpv4(text)) {
         m_lists.ipv4.push_back(*address);
         if (blocked) {
-            m_lists.blockedIpv4.push_back({*address, *address});
+            block(Ipv4Range{*address, *address});
         }
     } else if (const auto subnet = ParseIpv4Subnet(text)) {
         m_lists.ipv4Subnets.push_back(*subnet);
         if (blocked) {
-            m_lists.blockedIpv4.push_back({subnet->network, LastOf(*subnet)});
+            block(Ipv4Range{subnet->network, LastOf(*subnet)});
         }
     } else if (const auto address6 = ParseIpv6(text)) {
         m_lists.ipv6.push_back(*address6);
         if (blocked) {
-            m_lists.blockedIpv6.push_back({*address6, *address6});
+            block(Ipv6Range{*address6, *address6});
         }
     } else if (const auto subnet6 = ParseIpv6Subnet(text)) {
         m_lists.ipv6Subnets.push_back(*subnet6);
         if (blocked) {
-            m_lists.blockedIpv6.push_back({subnet6->network, LastOf(*subnet6)});
+            block(Ipv6Range{subnet6->network, LastOf(*subnet6)});
         }
     } else {
         ++m_lists.invalidAddresses;
+    }
+}
+
+bool RegistryListsCollector::mayBlock(BlockingRefusal refusal) {
+    switch (refusal) {
+        case BlockingRefusal::TooWide:
+            ++m_lists.tooWideBlocks;
+            return false;
+        case BlockingRefusal::Special:
+            ++m_lists.specialBlocks;
+            return false;
+        case BlockingRefusal::None:
+            break;
+    }
+    return true;
+}
+
+void RegistryListsCollector::block(const Ipv4Range& range) {
+    if (mayBlock(RefusalForBlocking(range))) {
+        m_lists.blockedIpv4.push_back(range);
+    }
+}
+
+void RegistryListsCollector::block(const Ipv6Range& range) {
+    // An IPv4-mapped address travels as IPv4 on the wire: it is judged, and blocked, as
+    // the IPv4 address it stands for.
+    if (const auto mapped = MappedIpv4(range)) {
+        if (mayBlock(RefusalForBlocking(*mapped))) {
+            m_lists.blockedIpv4.push_back(*mapped);
+            m_lists.blockedIpv6.push_back(range);
+        }
+        return;
+    }
+    if (mayBlock(RefusalForBlocking(range))) {
+        m_lists.blockedIpv6.push_back(range);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "registry/address_ranges.h"
+#include "registry/blocking_guard.h"
 #include "registry/dump_reader.h"
 #include "registry/ip_address.h"
 #include "registry/string_set.h"
@@ -32,9 +33,14 @@ struct RegistryLists {
     std::vector<Ipv4Range> blockedIpv4;
     std::vector<Ipv6Range> blockedIpv6;
 
-    std::uint64_t unconvertedDomains = 0;  // no ASCII form
+    std::uint64_t unconvertedDomains = 0;  // no ASCII form, or not a host name
+    std::uint64_t topLevelMasks = 0;       // a mask of a whole top-level domain ("*.ru")
     std::uint64_t invalidAddresses = 0;    // neither address nor subnet
     std::uint64_t unwritableUrls = 0;      // empty, with a line break, or cut
+    // Blocked by address, but kept out of the firewall's sets (blocking_guard.h); the text
+    // lists still hold them.
+    std::uint64_t tooWideBlocks = 0;
+    std::uint64_t specialBlocks = 0;
 };
 
 // Adds the ASCII forms of the international names to the domains and masks.
@@ -58,6 +64,9 @@ private:
     void addDomain(const DumpEntry& entry, std::string_view text);
     void addUrl(std::string_view text);
     void addAddress(const DumpEntry& entry, std::string_view text);
+    void block(const Ipv4Range& range);
+    void block(const Ipv6Range& range);
+    bool mayBlock(BlockingRefusal refusal);
 
     RegistryLists& m_lists;
 };

@@ -92,6 +92,7 @@ void WriteNames(ListsFolder& out, RegistryLists& lists, RegistryListsReport& rep
                 const std::string& updateTime) {
     ConvertInternationalNames(lists);
     report.unconvertedDomains = lists.unconvertedDomains;
+    report.topLevelMasks = lists.topLevelMasks;
     lists.domains.sortUnique();
     lists.domainMasks.sortUnique();
     report.domains = out.writeTexts("domains.txt", lists.domains);
@@ -134,6 +135,8 @@ RegistryListsReport WriteRegistryLists(const std::string& archivePath, const std
     report.entries = lists.entries;
     report.invalidAddresses = lists.invalidAddresses;
     report.unwritableUrls = lists.unwritableUrls;
+    report.tooWideBlocks = lists.tooWideBlocks;
+    report.specialBlocks = lists.specialBlocks;
     const std::string updateTime = SingleLine(lists.header.updateTime);
     // Sorting and writing take a good part of the reading's time; split three ways, they
     // keep both cores busy. A failure of one waits for the others, then ends the run.

@@ -32,6 +32,16 @@ std::uint32_t SerialOf(std::string_view updateTime) {
     return std::uint32_t(std::time(nullptr));
 }
 
+// A name whose last label begins with "rpz-" is no name in a response-policy zone but a
+// trigger of another kind: "8.0.0.0.10.rpz-ip" would answer NXDOMAIN for every name that
+// resolves into 10.0.0.0/8, "rpz-client-ip" for every query from an address.
+bool IsRpzTrigger(std::string_view name) {
+    const size_t dot = name.rfind('.');
+    const std::string_view last = dot == std::string_view::npos ? name : name.substr(dot + 1);
+    return last.size() >= 4 && (last[0] | 0x20) == 'r' && (last[1] | 0x20) == 'p' &&
+           (last[2] | 0x20) == 'z' && last[3] == '-';
+}
+
 }  // namespace
 
 std::uint64_t WriteRpzZone(FileWriter& out, const StringSet& domains, const StringSet& masks,
@@ -44,7 +54,7 @@ std::uint64_t WriteRpzZone(FileWriter& out, const StringSet& domains, const Stri
     std::uint64_t skipped = 0;
     const auto writeAll = [&](const StringSet& names, std::string_view prefix) {
         names.forEach([&](std::string_view name) {
-            if (!IsDnsName(name, kLongestZoneName)) {
+            if (!IsDnsName(name, kLongestZoneName) || IsRpzTrigger(name)) {
                 ++skipped;
                 return;
             }

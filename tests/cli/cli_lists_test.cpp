@@ -37,9 +37,11 @@ TEST(CliLists, WritesTheListsAndSaysWhatTheyHoldAndWhatWasLeftOut) {
                                "Адресов IPv4: 1, подсетей IPv4: 1, адресов IPv6: 1, подсетей "
                                "IPv6: 0\n");
     EXPECT_EQ(written.err,
-              "Пропущено доменов, не переводимых в ASCII: 1\n"
+              "Пропущено доменов, не переводимых в ASCII или не являющихся именами хостов: 1\n"
               "Пропущено неверных IP-адресов и подсетей: 1\n"
-              "Пропущено пустых, многострочных и длиннее 16 МБ URL: 1\n");
+              "Пропущено пустых, многострочных и длиннее 16 МБ URL: 1\n"
+              "Не вошло в vardex.nft адресов и подсетей специального назначения (своя сеть, "
+              "петля, частные, локальные, групповые, зарезервированные): 1\n");
     EXPECT_EQ(test::NamesInFolder(out), kListFiles);
     EXPECT_EQ(ReadFileData(out + "/domains.txt"), "xn--e1afmkfd.xn--p1ai\n");
 }

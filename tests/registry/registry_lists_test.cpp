@@ -102,9 +102,12 @@ protected:
 };
 
 TEST_F(RegistryLists, WritesEachListSortedOnceAndCountsWhatItLeftOut) {
+    // A mask blocks its domain too; "a..b.ru" is no host name.
     EXPECT_EQ(list("domains.txt"),
-              "a..b.ru\n"
+              "mask.example.org\n"
+              "wild.example.net\n"
               "www.example.com\n"
+              "xn--80aodfsg.su\n"
               "xn--e1afmkfd.xn--p1ai\n");
     EXPECT_EQ(list("domain-masks.txt"),
               "*.mask.example.org\n"
@@ -130,17 +133,17 @@ TEST_F(RegistryLists, WritesEachListSortedOnceAndCountsWhatItLeftOut) {
     EXPECT_EQ(list("ipv6-subnets.txt"), "2001:db8:1::/48\n");
 
     EXPECT_EQ(report.entries, 5u);
-    EXPECT_EQ(report.domains, 3u);
+    EXPECT_EQ(report.domains, 5u);
     EXPECT_EQ(report.domainMasks, 3u);
     EXPECT_EQ(report.urls, 2u);
     EXPECT_EQ(report.ipv4, 4u);
     EXPECT_EQ(report.ipv4Subnets, 3u);
     EXPECT_EQ(report.ipv6, 3u);
     EXPECT_EQ(report.ipv6Subnets, 1u);
-    EXPECT_EQ(report.unconvertedDomains, 1u);  // "bad name.ru"
+    EXPECT_EQ(report.unconvertedDomains, 2u);  // "bad name.ru", "a..b.ru"
     EXPECT_EQ(report.invalidAddresses, 2u);    // 999.1.1.1 and a /129
     EXPECT_EQ(report.unwritableUrls, 2u);      // a line break, an empty one
-    EXPECT_EQ(report.namesOutOfZone, 1u);      // a..b.ru
+    EXPECT_EQ(report.namesOutOfZone, 0u);
 }
 
 TEST_F(RegistryLists, TheNftablesFileHoldsTheMergedAddressesOfEntriesBlockedByAddress) {
@@ -171,7 +174,10 @@ TEST_F(RegistryLists, TheNftablesFileHoldsTheMergedAddressesOfEntriesBlockedByAd
 
 TEST_F(RegistryLists, TheResponsePolicyZoneLoads) {
     const std::string zone = list("rpz.zone");
-    EXPECT_NE(zone.find("\nwww.example.com CNAME .\n"
+    EXPECT_NE(zone.find("\nmask.example.org CNAME .\n"
+                        "wild.example.net CNAME .\n"
+                        "www.example.com CNAME .\n"
+                        "xn--80aodfsg.su CNAME .\n"
                         "xn--e1afmkfd.xn--p1ai CNAME .\n"
                         "*.mask.example.org CNAME .\n"
                         "*.wild.example.net CNAME .\n"
@@ -211,6 +217,77 @@ TEST(RegistryListsSets, EmptySetsStillLoad) {
         GTEST_SKIP() << "nft cannot check rule sets without CAP_NET_ADMIN here: " << check.output;
     }
     EXPECT_EQ(check.exitCode, 0) << check.output;
+}
+
+// One hostile entry of each kind must not blackhole the Internet, the server's own networks,
+// a whole top-level domain or the resolver: each stays out of what the equipment loads,
+// counted, while the text lists keep the addresses as written.
+TEST(RegistryListsGuards, NoSingleEntryCutsTheInternetATopLevelDomainOrTheResolver) {
+    test::TempDir dir;
+    const std::string archive = test::WriteDumpArchive(
+        dir.file("R_1.zip"),
+        test::DumpXmlCp1251(R"(formatVersion="2.4" updateTime="2026-12-12T10:00:00+03:00")", R"(
+<content id="1" entryType="1" blockType="ip">
+<ipSubnet>0.0.0.0/0</ipSubnet>
+<ipv6Subnet>::/0</ipv6Subnet>
+<ipSubnet>5.0.0.0/7</ipSubnet>
+<ipv6Subnet>2a00::/12</ipv6Subnet>
+<ip>127.0.0.1</ip>
+<ipSubnet>10.1.0.0/16</ipSubnet>
+<ip>100.64.1.1</ip>
+<ip>224.0.0.251</ip>
+<ip>255.255.255.255</ip>
+<ipv6>::1</ipv6>
+<ipv6>fe80::1</ipv6>
+<ipv6>fd00::1</ipv6>
+<ipv6>::ffff:10.0.0.1</ipv6>
+<ip>5.6.7.8</ip>
+<ipv6>::ffff:1.2.3.4</ipv6>
+<ipv6>2a00:1450::1</ipv6>
+</content>
+<content id="2" entryType="1" blockType="domain-mask">
+<domain><![CDATA[ru]]></domain>
+<domain><![CDATA[*.com]]></domain>
+<domain><![CDATA[casino.example]]></domain>
+</content>
+<content id="3" entryType="1" blockType="domain">
+<domain><![CDATA[8.0.0.0.10.rpz-ip]]></domain>
+<domain><![CDATA[32.1.0.0.127.rpz-client-ip]]></domain>
+<domain><![CDATA[ns.example.rpz-nsdname]]></domain>
+<domain><![CDATA[a/b.example]]></domain>
+<domain><![CDATA[d"e.example]]></domain>
+<domain><![CDATA[*]]></domain>
+<domain><![CDATA[g.*.example]]></domain>
+<domain><![CDATA[)" + std::string(64, 'l') + R"(.example]]></domain>
+<domain><![CDATA[good.example]]></domain>
+</content>)"));
+    const std::string out = dir.file("lists");
+    const RegistryListsReport report = WriteRegistryLists(archive, out);
+    const std::string nft = ReadFileData(out + "/vardex.nft");
+    EXPECT_NE(nft.find("add element inet vardex ipv4 {\n\t1.2.3.4,\n\t5.6.7.8\n}\n"),
+              std::string::npos)
+        << nft;
+    EXPECT_NE(nft.find("add element inet vardex ipv6 {\n\t::ffff:1.2.3.4,\n\t2a00:1450::1\n}\n"),
+              std::string::npos)
+        << nft;
+    EXPECT_EQ(report.tooWideBlocks, 4u);  // /0, ::/0, /7, /12
+    EXPECT_EQ(report.specialBlocks, 9u);
+    EXPECT_NE(ReadFileData(out + "/ipv4-subnets.txt").find("0.0.0.0/0\n"), std::string::npos);
+
+    EXPECT_EQ(ReadFileData(out + "/domain-masks.txt"), "*.casino.example\n");
+    EXPECT_EQ(report.topLevelMasks, 2u);
+    const std::string domains = ReadFileData(out + "/domains.txt");
+    EXPECT_EQ(domains,
+              "32.1.0.0.127.rpz-client-ip\n8.0.0.0.10.rpz-ip\ncasino.example\ngood.example\n"
+              "ns.example.rpz-nsdname\n");
+    EXPECT_EQ(report.unconvertedDomains, 5u);
+    const std::string zone = ReadFileData(out + "/rpz.zone");
+    EXPECT_EQ(zone.find("rpz-"), std::string::npos) << zone;
+    EXPECT_NE(
+        zone.find("\ncasino.example CNAME .\ngood.example CNAME .\n*.casino.example CNAME .\n"),
+        std::string::npos)
+        << zone;
+    EXPECT_EQ(report.namesOutOfZone, 3u);
 }
 
 }  // namespace
