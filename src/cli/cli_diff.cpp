@@ -1,6 +1,7 @@
 #include "cli/cli_commands.h"
 #include "common/output_file.h"
 #include "common/stop_request.h"
+#include "registry/registry_archive.h"
 #include "registry/registry_diff.h"
 
 #include <optional>
@@ -54,6 +55,8 @@ int RunDiffCommand(const CommandArgs& args, Console& console) {
         !parsed->csvPath.empty() && SameOutput(parsed->csvPath, std::string(kStandardOutputName));
     std::ostream& report = tableOnStandardOutput ? console.err : console.out;
     try {
+        RegistryArchive(parsed->older).requireDump();
+        RegistryArchive(parsed->newer).requireDump();
         const StopSignalsNoted signals;
         const auto changes = CompareRegistryArchives(parsed->older, parsed->newer, parsed->csvPath,
                                                      [] { return StopRequested(); });

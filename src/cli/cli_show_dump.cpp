@@ -157,6 +157,7 @@ int RunShowDumpCommand(const CommandArgs& args, Console& console) {
         return kExitUsage;
     }
     try {
+        RegistryArchive(parsed->archive).requireDump();
         if (parsed->targets.xlsxPath.empty() && parsed->targets.csvPath.empty()) {
             return PrintSummary(parsed->archive, console);
         }

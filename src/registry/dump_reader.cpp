@@ -199,6 +199,15 @@ private:
             return;
         }
         if (m_depth == kRootDepth) {
+            // Whatever its prefix, the registry's document element is its register: any
+            // other document would pass for a registry without a single entry.
+            const std::string_view root(name);
+            const size_t colon = root.rfind(':');
+            if (root.substr(colon == std::string_view::npos ? 0 : colon + 1) != "register") {
+                refuse("его корневой элемент <" + std::string(root) +
+                       ">, а не <reg:register>: это не выгрузка реестра");
+                return;
+            }
             readHeader(attributes);
         } else if (m_depth == kEntryDepth) {
             m_inEntry = std::strcmp(name, "content") == 0;

@@ -114,6 +114,12 @@ bool RegistryArchive::readDump(DumpVisitor& visitor) const {
     return ReadDump(dumpSource(), visitor);
 }
 
+void RegistryArchive::requireDump() const {
+    if (!hasDump()) {
+        throw DumpError("В архиве \"" + m_path + "\" нет файла dump.xml: это не архив реестра");
+    }
+}
+
 std::optional<DumpSummary> RegistryArchive::summarize(
     const std::function<bool()>& stopRequested) const {
     if (!hasDump()) {

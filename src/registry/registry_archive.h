@@ -20,6 +20,10 @@ public:
     // Whether the archive holds a file named exactly dump.xml.
     bool hasDump() const { return m_dumpIndex >= 0; }
 
+    // Throws DumpError for an archive without dump.xml: what acts on a registry (the lists,
+    // the comparison, the command line's look) must not take it for an empty registry.
+    void requireDump() const;
+
     // ReadDump and SummarizeDump over the archive's dump.xml; without one, the document
     // is empty: no header values and no entries. Throw DumpError, also as soon as the
     // dump unpacks beyond what a registry can (dump_inflation.h).

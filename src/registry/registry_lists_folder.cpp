@@ -18,6 +18,7 @@ namespace {
 // Reads the dump; a fault inside the archive is told with the archive's name.
 void ReadLists(const std::string& archivePath, RegistryLists& lists) {
     const RegistryArchive archive(archivePath);
+    archive.requireDump();
     RegistryListsCollector collector(lists);
     try {
         archive.readDump(collector);

@@ -2,6 +2,7 @@
 #include "cli_run.h"
 #include "common/files.h"
 #include "registry/dump_fixture.h"
+#include "registry/zip_fixture.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -50,6 +51,13 @@ TEST(CliDiff, FailsWithTheReasonOrTheUsage) {
     EXPECT_NE(missing.err.find("Ошибка: Файл \"" + dir.file("missing.zip") + "\" не найден"),
               std::string::npos)
         << missing.err;
+
+    const std::string noDump = dir.file("nodump.zip");
+    test::WriteZip(noDump, {{"readme.txt", "hello"}});
+    const CliResult notRegistry = RunCli({"diff", good, noDump});
+    EXPECT_EQ(notRegistry.exitCode, kExitFailure);
+    EXPECT_EQ(notRegistry.out, "");
+    EXPECT_NE(notRegistry.err.find("нет файла dump.xml"), std::string::npos) << notRegistry.err;
 
     const CommandArgs wrong[] = {{"diff"},
                                  {"diff", good},

@@ -1,6 +1,7 @@
 #include "cli_run.h"
 #include "common/files.h"
 #include "registry/dump_fixture.h"
+#include "registry/zip_fixture.h"
 #include "support/fake_registry.h"
 #include "support/file_size_limit.h"
 #include "support/temp_dir.h"
@@ -57,6 +58,12 @@ TEST(CliLists, AFailureSaysWhyNamingTheFileAndLeavesTheOlderListsAsTheyWere) {
         dir.file("R_damaged.zip"),
         test::DumpXml(R"(formatVersion="2.4")", "<content id=\"1\"><ip>1.2.3.4</ip>\n<cont"));
     const std::string missing = dir.file("R_missing.zip");
+    // Neither is a registry, not even an empty one: lists that unblock everything must
+    // not replace the older ones.
+    const std::string noDump = dir.file("R_nodump.zip");
+    test::WriteZip(noDump, {{"readme.txt", "hello"}});
+    const std::string notRegistry = test::WriteDumpArchive(
+        dir.file("R_html.zip"), "<?xml version=\"1.0\"?><html><content id=\"1\"/></html>");
     const std::string out = dir.file("lists");
     ASSERT_EQ(test::RunCli({"lists", good, "--out", out}).exitCode, kExitOk);
     const std::string olderUrls = ReadFileData(out + "/urls.txt");
@@ -74,6 +81,8 @@ TEST(CliLists, AFailureSaysWhyNamingTheFileAndLeavesTheOlderListsAsTheyWere) {
         {"no archive", missing, out, "Файл \"" + missing + "\" не найден"},
         {"not a ZIP", notZip, out, "\"" + notZip + "\" не является ZIP-архивом"},
         {"a malformed dump", damaged, out, "(архив \"" + damaged + "\")"},
+        {"no dump.xml", noDump, out, "В архиве \"" + noDump + "\" нет файла dump.xml"},
+        {"not the registry", notRegistry, out, "корневой элемент <html>"},
         {"a folder under a file", good, underFile, "Не удалось записать папку " + underFile},
         {"a full disk", good, out, "Не удалось записать файл " + out + "/", 4096},
     };

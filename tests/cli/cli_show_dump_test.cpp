@@ -3,6 +3,7 @@
 #include "common/files.h"
 #include "gost_fixture.h"
 #include "registry/dump_fixture.h"
+#include "registry/zip_fixture.h"
 #include "support/fake_registry.h"
 #include "support/temp_dir.h"
 #include "support/xlsx_reader.h"
@@ -66,6 +67,17 @@ TEST(CliShowDump, FailsWithOneLineOrShowsTheUsage) {
     EXPECT_EQ(failed.err, "Ошибка: Файл \"" + missing + "\" не найден\n");
     EXPECT_EQ(RunCli({"show-dump", dir.write("a.zip", "text")}).exitCode, kExitFailure);
     EXPECT_TRUE(test::NamesInFolder(dir.path()) == std::vector<std::string>{"a.zip"});
+    // An archive without dump.xml is no registry, not an empty one.
+    const std::string noDump = dir.file("b.zip");
+    test::WriteZip(noDump, {{"readme.txt", "hello"}});
+    for (const CommandArgs& args :
+         {CommandArgs{"show-dump", noDump}, CommandArgs{"show-dump", noDump, "--csv", "-"}}) {
+        const CliResult refused = RunCli(args);
+        EXPECT_EQ(refused.exitCode, kExitFailure);
+        EXPECT_EQ(refused.out, "");
+        EXPECT_EQ(refused.err,
+                  "Ошибка: В архиве \"" + noDump + "\" нет файла dump.xml: это не архив реестра\n");
+    }
 
     for (const CommandArgs& args : std::vector<CommandArgs>{
              {"show-dump"},

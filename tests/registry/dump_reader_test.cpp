@@ -285,11 +285,11 @@ TEST(DumpReader, HoldsLittleMemoryWhateverTheValuesTake) {
             size_t kept = 0;
         } check;
         ReadDump(test::RepeatedSource({
-                     {"<?xml version=\"1.0\"?><r formatVersion=\"2.4\"><content><url>"},
+                     {"<?xml version=\"1.0\"?><reg:register formatVersion=\"2.4\"><content><url>"},
                      {std::string(1 << 16, 'v'), 300 * 16},
                      {"</url>"},
                      {"<url ts=\"" + stamp + "\">u</url>", 2000},
-                     {"</content></r>"},
+                     {"</content></reg:register>"},
                  }),
                  check);
         std::exit(check.kept == 2 * kLongestKeptValue ? 0 : 1);
