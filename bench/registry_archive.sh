@@ -4,7 +4,8 @@
 dump_mb=${DUMP_MB:-300}
 data="$bin/data"
 mkdir -p "$data"
-archive="$data/registry-${dump_mb}MB.zip"
+# "-signed": archives of before the stand-in signed its dumps carry noise for a signature.
+archive="$data/registry-${dump_mb}MB-signed.zip"
 if [ ! -f "$archive" ]; then
     echo "making $archive ..."
     /usr/bin/python3 "$root/tests/fakes/make_registry_archive.py" --out "$archive" \
