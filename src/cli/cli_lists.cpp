@@ -1,5 +1,8 @@
 #include "cli/cli_commands.h"
+#include "common/text.h"
 #include "registry/registry_lists_folder.h"
+#include "settings/settings_file.h"
+#include "settings/settings_keys.h"
 
 #include <optional>
 #include <ostream>
@@ -7,18 +10,28 @@
 namespace vardex {
 namespace {
 
-constexpr const char* kUsage = "Использование: vardex lists АРХИВ --out КАТАЛОГ";
+constexpr const char* kUsage = "Использование: vardex lists АРХИВ --out КАТАЛОГ [--allow-shrink]";
 
 struct ListsArgs {
     std::string archive;
     std::string folder;
+    bool allowShrink = false;
 };
+
+// DUMP_SHRINK, or its default for anything but a whole number from 0 to 100.
+int LargestShrinkPercent() {
+    SettingsStore settings;
+    LoadSettings(settings);
+    return int(ParseInteger(settings.get(keys::DumpShrink), 0, 100).value_or(50));
+}
 
 std::optional<ListsArgs> ParseListsArgs(const CommandArgs& args) {
     ListsArgs parsed;
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& word = args[i];
-        if (word == "--out") {
+        if (word == "--allow-shrink" && !parsed.allowShrink) {
+            parsed.allowShrink = true;
+        } else if (word == "--out") {
             if (i + 1 >= args.size() || args[i + 1].empty() || !parsed.folder.empty()) {
                 return std::nullopt;
             }
@@ -50,7 +63,8 @@ int RunListsCommand(const CommandArgs& args, Console& console) {
         return kExitUsage;
     }
     try {
-        const RegistryListsReport report = WriteRegistryLists(parsed->archive, parsed->folder);
+        const RegistryListsReport report = WriteRegistryLists(
+            parsed->archive, parsed->folder, {LargestShrinkPercent(), parsed->allowShrink});
         console.out << "Списки записаны: " << parsed->folder << "\n";
         console.out << "Записей: " << report.entries << "\n";
         console.out << "Доменов: " << report.domains << ", масок доменов: " << report.domainMasks

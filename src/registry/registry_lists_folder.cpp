@@ -9,8 +9,10 @@
 #include "registry/rpz_zone.h"
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <future>
+#include <vector>
 
 namespace vardex {
 namespace {
@@ -124,9 +126,47 @@ void WriteAddresses(ListsFolder& out, RegistryLists& lists, RegistryListsReport&
     });
 }
 
+// The lines of the value lists (names, URLs, addresses) in a folder an earlier run wrote;
+// 0 when there is none.
+std::uint64_t ListedValues(const std::string& folder) {
+    std::uint64_t lines = 0;
+    for (const char* name : {"domains.txt", "domain-masks.txt", "urls.txt", "ipv4.txt",
+                             "ipv4-subnets.txt", "ipv6.txt", "ipv6-subnets.txt"}) {
+        std::ifstream file(folder + "/" + name, std::ios::binary);
+        std::vector<char> block(1 << 20);
+        while (file) {
+            file.read(block.data(), std::streamsize(block.size()));
+            lines += std::uint64_t(std::count(block.data(), block.data() + file.gcount(), '\n'));
+        }
+    }
+    return lines;
+}
+
+void RefuseShrink(const RegistryListsReport& report, const std::string& folder,
+                  const ListsShrinkRule& rule) {
+    if (rule.allowShrink) {
+        return;
+    }
+    const std::uint64_t before = ListedValues(folder);
+    const std::uint64_t now = report.domains + report.domainMasks + report.urls + report.ipv4 +
+                              report.ipv4Subnets + report.ipv6 + report.ipv6Subnets;
+    const int kept = 100 - std::clamp(rule.largestShrinkPercent, 0, 100);
+    if (before == 0 || now * 100 >= before * std::uint64_t(kept)) {
+        return;
+    }
+    throw ListsShrinkError(
+        "Новые списки содержат " + std::to_string(now) + " значений против " +
+        std::to_string(before) + " в папке " + folder + " (записей в реестре: " +
+        std::to_string(report.entries) + "): меньше " + std::to_string(kept) +
+        " % прежнего, реестр мог быть поврежден или подделан. Папка оставлена как была; "
+        "заменить ее все же: vardex lists АРХИВ --out " +
+        folder + " --allow-shrink");
+}
+
 }  // namespace
 
-RegistryListsReport WriteRegistryLists(const std::string& archivePath, const std::string& folder) {
+RegistryListsReport WriteRegistryLists(const std::string& archivePath, const std::string& folder,
+                                       const ListsShrinkRule& rule) {
     // Made first, so that an unwritable folder fails before a long reading.
     ListsFolder out(folder);
     RegistryLists lists;
@@ -147,6 +187,7 @@ RegistryListsReport WriteRegistryLists(const std::string& archivePath, const std
     WriteAddresses(out, lists, report, updateTime);
     urls.get();
     names.get();
+    RefuseShrink(report, folder, rule);
     out.commit();
     return report;
 }

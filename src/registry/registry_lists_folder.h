@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 namespace vardex {
@@ -25,11 +26,26 @@ struct RegistryListsReport {
     std::uint64_t specialBlocks = 0;
 };
 
+// How far the lists may shrink against those already in the folder: a registry that lost
+// more than this share of its values is more likely damaged or forged than real, and lists
+// that unblock what they no longer hold must not replace the older ones unasked.
+struct ListsShrinkRule {
+    int largestShrinkPercent = 50;  // 0..100; 100 = any shrink
+    bool allowShrink = false;       // the administrator's word that it is wanted
+};
+
 // Reads the registry archive once and writes the lists for filtering equipment into the
 // folder: domains.txt, domain-masks.txt, urls.txt, ipv4.txt, ipv4-subnets.txt, ipv6.txt,
 // ipv6-subnets.txt (each sorted, each line once), vardex.nft and rpz.zone. The folder is
-// replaced whole, or not at all when anything fails. Throws DumpError for the archive,
-// naming it, and FileError for the folder.
-RegistryListsReport WriteRegistryLists(const std::string& archivePath, const std::string& folder);
+// replaced whole, or not at all when anything fails, or when the new lists hold fewer
+// lines than the rule allows against the folder's (ListsShrinkError). Throws DumpError for
+// the archive, naming it, and FileError for the folder.
+RegistryListsReport WriteRegistryLists(const std::string& archivePath, const std::string& folder,
+                                       const ListsShrinkRule& rule = {});
+
+class ListsShrinkError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 }  // namespace vardex

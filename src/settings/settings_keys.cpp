@@ -60,6 +60,9 @@ constexpr std::array kKeys{
             "PEM file of root certificates the signer's chain must lead to at the signing time"},
     KeyInfo{DumpStrict, K::Flag, "off",
             "1 = an archive whose signature does not verify is a failed poll, not a registry"},
+    KeyInfo{DumpShrink, K::Number, "50",
+            "largest share in percent of the listed values a new registry may lose before "
+            "`vardex lists` refuses to replace the older lists, 0..100"},
     KeyInfo{UpdateCheck, K::Flag, "off", "check for program updates"},
     KeyInfo{CertCheck, K::Flag, "off", "warn before the certificate expires"},
     KeyInfo{CertTime, K::Number, "", "days before expiry to warn, 0..120"},

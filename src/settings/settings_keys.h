@@ -63,6 +63,7 @@ inline constexpr std::string_view UpdateUrl = "UPDATEURL";
 inline constexpr std::string_view DumpOgrn = "DUMP_OGRN";
 inline constexpr std::string_view DumpRoots = "DUMP_ROOTS";
 inline constexpr std::string_view DumpStrict = "DUMP_STRICT";
+inline constexpr std::string_view DumpShrink = "DUMP_SHRINK";
 
 inline constexpr int kSlotCount = 3;
 

@@ -102,6 +102,43 @@ TEST(CliLists, AFailureSaysWhyNamingTheFileAndLeavesTheOlderListsAsTheyWere) {
     }
 }
 
+// A registry that lost most of its values is more likely damaged or forged than real:
+// its lists, which would unblock what they no longer hold, replace the older ones only
+// when the administrator says so, or within DUMP_SHRINK.
+TEST(CliLists, ListsThatLostMostOfTheirValuesReplaceTheOlderOnlyWhenAsked) {
+    test::TempDir dir;
+    test::ScopedEnv home("VARDEX_HOME", dir.path());
+    const std::string full = dir.file("R_full.zip");
+    const std::string shrunk = dir.file("R_shrunk.zip");
+    test::MakeRegistryArchive(full, 200);
+    test::MakeRegistryArchive(shrunk, 20);  // the first 20 of the 200
+    const std::string empty = test::WriteDumpArchive(dir.file("R_empty.zip"),
+                                                     test::DumpXml(R"(formatVersion="2.4")", ""));
+    const std::string out = dir.file("lists");
+    ASSERT_EQ(test::RunCli({"lists", full, "--out", out}).exitCode, kExitOk);
+    const std::string olderUrls = ReadFileData(out + "/urls.txt");
+
+    for (const std::string& archive : {shrunk, empty}) {
+        const test::CliResult refused = test::RunCli({"lists", archive, "--out", out});
+        EXPECT_EQ(refused.exitCode, kExitFailure) << archive;
+        EXPECT_NE(refused.err.find("реестр мог быть поврежден или подделан"), std::string::npos)
+            << refused.err;
+        EXPECT_NE(refused.err.find("--allow-shrink"), std::string::npos) << refused.err;
+        EXPECT_EQ(ReadFileData(out + "/urls.txt"), olderUrls) << archive;
+        EXPECT_EQ(test::NamesInFolder(dir.path()),
+                  (Names{"R_empty.zip", "R_full.zip", "R_shrunk.zip", "lists"}));
+    }
+    EXPECT_EQ(test::RunCli({"lists", shrunk, "--out", out, "--allow-shrink"}).exitCode, kExitOk);
+    EXPECT_NE(ReadFileData(out + "/urls.txt"), olderUrls);
+
+    // Within the allowed share, or into a new folder, nothing is asked.
+    ASSERT_EQ(test::RunCli({"lists", full, "--out", out}).exitCode, kExitOk)
+        << "growing is never refused";
+    dir.write("vardex.ini", "DUMP_SHRINK=100\r\n");
+    EXPECT_EQ(test::RunCli({"lists", shrunk, "--out", out}).exitCode, kExitOk);
+    EXPECT_EQ(test::RunCli({"lists", empty, "--out", dir.file("new")}).exitCode, kExitOk);
+}
+
 TEST(CliLists, ShowsTheUsageForWrongWords) {
     for (const CommandArgs& args : std::vector<CommandArgs>{
              {"lists"},
@@ -114,7 +151,7 @@ TEST(CliLists, ShowsTheUsageForWrongWords) {
          }) {
         const test::CliResult usage = test::RunCli(args);
         EXPECT_EQ(usage.exitCode, kExitUsage) << args.size();
-        EXPECT_EQ(usage.err, "Использование: vardex lists АРХИВ --out КАТАЛОГ\n");
+        EXPECT_EQ(usage.err, "Использование: vardex lists АРХИВ --out КАТАЛОГ [--allow-shrink]\n");
     }
 }
 
