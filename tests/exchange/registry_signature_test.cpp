@@ -117,7 +117,9 @@ TEST_F(RegistrySignature, ACertificateIsJudgedAtTheSigningTimeNeverToday) {
     const SignatureVerdict then = verify(archive("2015.zip", in2015));
     EXPECT_TRUE(then.verified) << then.problem;
     ASSERT_TRUE(then.judgedAt.has_value());
-    EXPECT_EQ(*then.judgedAt, *ParseDumpTime("2015-06-01T12:00:00Z"));
+    // faketime starts the clock there and lets it run: the signing may come a moment later.
+    EXPECT_GE(*then.judgedAt, *ParseDumpTime("2015-06-01T12:00:00Z"));
+    EXPECT_LT(*then.judgedAt, *ParseDumpTime("2015-06-01T12:01:00Z"));
 
     const SignatureVerdict now = verify(archive("now.zip", signer));
     EXPECT_FALSE(now.verified);
