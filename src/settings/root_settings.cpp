@@ -2,6 +2,7 @@
 
 #include "common/files.h"
 #include "common/program_folder.h"
+#include "common/text.h"
 #include "settings/settings_keys.h"
 
 #include <sys/stat.h>
@@ -19,11 +20,13 @@ constexpr std::array<std::string_view, 5> kRootOnlyKeys = {
 // A few lines; anything larger is not ours.
 constexpr std::uint64_t kLargestRootSettingsFile = 64 * 1024;
 
-bool SameKey(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
+// "ONSAVE, REMOTETOOL, ..." for the messages.
+std::string RootOnlyKeyNames() {
+    std::string names;
+    for (const std::string_view key : kRootOnlyKeys) {
+        names += (names.empty() ? "" : ", ") + std::string(key);
+    }
+    return names;
 }
 
 void RequireRootsOwn(const std::string& path, const struct stat& st) {
@@ -62,7 +65,7 @@ std::span<const std::string_view> RootOnlyKeys() {
 
 bool IsRootOnlyKey(std::string_view key) {
     return std::any_of(kRootOnlyKeys.begin(), kRootOnlyKeys.end(),
-                       [&](std::string_view rootKey) { return SameKey(key, rootKey); });
+                       [&](std::string_view rootKey) { return EqualsIgnoreCase(key, rootKey); });
 }
 
 std::string RootSettingsPathFor(const std::string& settingsPath) {
@@ -83,8 +86,8 @@ std::optional<std::string> RootSettingsProblem(const std::string& rootPath) {
         ReadRootSettings(rootPath);
         return std::nullopt;
     } catch (const FileError& e) {
-        return std::string(e.what()) + ": параметры " + "ONSAVE, REMOTETOOL, VERBADIR, FILELOG и " +
-               "METRICSFILE из него не действуют. Файл должен принадлежать root с правами 0644";
+        return std::string(e.what()) + ": параметры " + RootOnlyKeyNames() +
+               " из него не действуют. Файл должен принадлежать root с правами 0644";
     }
 }
 
