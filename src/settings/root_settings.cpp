@@ -14,8 +14,11 @@
 namespace vardex {
 namespace {
 
-constexpr std::array<std::string_view, 5> kRootOnlyKeys = {
-    keys::OnSave, keys::RemoteTool, keys::VerbaDir, keys::FileLog, keys::MetricsFile};
+// What runs or loads code or names a file the program writes, and what decides which
+// registry is trusted enough to reach the filters that ONSAVE loads.
+constexpr std::array kRootOnlyKeys = {keys::OnSave,    keys::RemoteTool,  keys::VerbaDir,
+                                      keys::FileLog,   keys::MetricsFile, keys::DumpOgrn,
+                                      keys::DumpRoots, keys::DumpShrink};
 
 // A few lines; anything larger is not ours.
 constexpr std::uint64_t kLargestRootSettingsFile = 64 * 1024;
@@ -105,8 +108,8 @@ std::string RootOnlyKeyRefusal(std::string_view key) {
     const std::string name(key);
     return "Параметр " + name +
            " на этом компьютере задает только root: он запускает программу, загружает "
-           "библиотеку или указывает файл, который пишет программа. Выполните sudo vardex "
-           "config set " +
+           "библиотеку, указывает файл, который пишет программа, или решает, какому реестру "
+           "доверять. Выполните sudo vardex config set " +
            name + " ЗНАЧЕНИЕ";
 }
 

@@ -13,7 +13,8 @@ namespace vardex {
 // the settings without root. The keys that make the program run a program (ONSAVE,
 // REMOTETOOL), load a library (VERBADIR) or write a file wherever they point (FILELOG,
 // METRICSFILE) would let a member act with the rights of root or of the service's user,
-// who holds the operator's keys. There these keys are read only from root.ini beside
+// who holds the operator's keys; those that decide which registry is trusted (DUMP_OGRN,
+// DUMP_ROOTS, DUMP_SHRINK) would let her forged registry reach the filters root loads. There these keys are read only from root.ini beside
 // vardex.ini, a file that only root can write; in vardex.ini they do not count. A portable
 // install keeps them in vardex.ini as before.
 std::span<const std::string_view> RootOnlyKeys();

@@ -105,7 +105,7 @@ check "root's FILELOG went into root.ini, root's and closed to the group" \
 
 echo "== alice tries"
 check "alice may change an ordinary key" as_alice "$vardex" config set EMAIL alice@example.ru
-for key in ONSAVE METRICSFILE FILELOG VERBADIR REMOTETOOL; do
+for key in ONSAVE METRICSFILE FILELOG VERBADIR REMOTETOOL DUMP_OGRN DUMP_ROOTS DUMP_SHRINK; do
     check "alice may not set $key" refused as_alice "$vardex" config set "$key" "$alice_home/evil.sh"
     check "the refusal of $key says who may" grep -q "задает только root" "$work/refusal"
 done
