@@ -8,7 +8,7 @@ packages=(
     build-essential cmake pkg-config
     # libraries
     libssl-dev openssl libengine-gost-openssl libcurl4-openssl-dev libzip-dev libexpat1-dev libxlsxwriter-dev
-    libidn2-dev
+    libidn2-dev libpsl-dev publicsuffix
     qt6-base-dev libsystemd-dev
     # the desktop application: Qt's own texts in Russian, a font to draw with
     qt6-translations-l10n fonts-dejavu-core

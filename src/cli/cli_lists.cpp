@@ -75,8 +75,10 @@ int RunListsCommand(const CommandArgs& args, Console& console) {
         ReportSkipped(console.err,
                       "Пропущено доменов, не переводимых в ASCII или не являющихся именами хостов",
                       report.unconvertedDomains);
-        ReportSkipped(console.err, "Пропущено масок домена верхнего уровня (*.ru и т. п.)",
-                      report.topLevelMasks);
+        ReportSkipped(console.err,
+                      "Пропущено масок домена верхнего уровня или общего суффикса (*.ru, "
+                      "*.com.ru, *.github.io и т. п.)",
+                      report.publicSuffixMasks);
         ReportSkipped(console.err, "Пропущено неверных IP-адресов и подсетей",
                       report.invalidAddresses);
         ReportSkipped(console.err, "Пропущено пустых, многострочных и длиннее 16 МБ URL",

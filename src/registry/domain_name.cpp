@@ -91,15 +91,20 @@ std::optional<std::string> CyrillicToAscii(std::string_view name) {
         if (!ascii.empty()) {
             ascii += '.';
         }
+        // libidn2 applies the hyphen rules to every label of an international name, the
+        // ASCII ones too ("-.рф" is refused, "xn--…" is checked as an A-label).
+        const bool hyphens = points.front() == '-' || points.back() == '-' ||
+                             (points.size() >= 4 && points[2] == '-' && points[3] == '-');
+        if (hyphens) {
+            return std::nullopt;
+        }
         const bool international =
             std::any_of(points.begin(), points.end(), [](char32_t c) { return c >= 0x80; });
         if (!international) {
             ascii.append(points.begin(), points.end());
         } else {
-            const bool hyphens = points.front() == '-' || points.back() == '-' ||
-                                 (points.size() >= 4 && points[2] == '-' && points[3] == '-');
             const std::string encoded = "xn--" + Punycode(points);
-            if (hyphens || encoded.size() > kLongestLabel) {
+            if (encoded.size() > kLongestLabel) {
                 return std::nullopt;
             }
             ascii += encoded;
@@ -131,7 +136,32 @@ std::optional<std::string> InternationalToAscii(const std::string& name) {
     return std::nullopt;
 }
 
+bool IsSchemeCharacter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
+           c == '-' || c == '.';
+}
+
 }  // namespace
+
+std::string_view HostOfNameValue(std::string_view value) {
+    const size_t scheme = value.find("://");
+    if (scheme != std::string_view::npos && scheme > 0 &&
+        std::all_of(value.begin(), value.begin() + scheme, IsSchemeCharacter)) {
+        value.remove_prefix(scheme + 3);
+        value = value.substr(0, value.find_first_of("/?#"));
+        if (const size_t at = value.rfind('@'); at != std::string_view::npos) {
+            value.remove_prefix(at + 1);
+        }
+    }
+    const size_t colon = value.rfind(':');
+    if (colon != std::string_view::npos && colon + 1 < value.size() &&
+        value.size() - colon - 1 <= 5 &&
+        std::all_of(value.begin() + colon + 1, value.end(),
+                    [](char c) { return c >= '0' && c <= '9'; })) {
+        value = value.substr(0, colon);
+    }
+    return value;
+}
 
 bool IsAscii(std::string_view text) {
     return std::all_of(text.begin(), text.end(),

@@ -13,6 +13,10 @@ namespace vardex {
 // blanks or control characters, or its international labels cannot be converted.
 std::optional<std::string> DomainToAscii(std::string_view value);
 
+// The host name of a name value the registry wrote as a URL or with a port
+// ("http://user@host:8080/path?q" and "host:8080" give "host"); any other value as it is.
+std::string_view HostOfNameValue(std::string_view value);
+
 // Whether the text is all ASCII; only names that are not need an IDNA conversion.
 bool IsAscii(std::string_view text);
 

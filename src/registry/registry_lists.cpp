@@ -2,6 +2,7 @@
 
 #include "common/text.h"
 #include "registry/domain_name.h"
+#include "registry/public_suffix.h"
 
 namespace vardex {
 namespace {
@@ -12,12 +13,13 @@ constexpr std::string_view kMaskStart = "*.";
 
 // Only host names reach the lists: a value with "/", quotes or an empty label would be
 // read by the equipment as something else. A mask blocks its domain too, and a mask of a
-// whole top-level domain would block a country's or the world's names: it is left out.
+// top-level domain or another public suffix would block a country's, the world's or a
+// hosting's every customer's names: it is left out.
 void AddConverted(RegistryLists& lists, const std::optional<std::string>& ascii, bool mask) {
     if (!ascii || !IsDnsName(*ascii)) {
         ++lists.unconvertedDomains;
-    } else if (mask && ascii->find('.') == std::string::npos) {
-        ++lists.topLevelMasks;
+    } else if (mask && IsPublicSuffix(*ascii)) {
+        ++lists.publicSuffixMasks;
     } else {
         lists.domains.add(*ascii);
         if (mask) {
@@ -68,7 +70,7 @@ void RegistryListsCollector::value(const DumpEntry& entry, DumpList list, std::s
 }
 
 void RegistryListsCollector::addDomain(const DumpEntry& entry, std::string_view text) {
-    text = Trim(text);
+    text = HostOfNameValue(Trim(text));
     const bool masked = text.starts_with(kMaskStart);
     if (masked) {
         text.remove_prefix(kMaskStart.size());

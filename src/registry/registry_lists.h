@@ -34,7 +34,7 @@ struct RegistryLists {
     std::vector<Ipv6Range> blockedIpv6;
 
     std::uint64_t unconvertedDomains = 0;  // no ASCII form, or not a host name
-    std::uint64_t topLevelMasks = 0;       // a mask of a whole top-level domain ("*.ru")
+    std::uint64_t publicSuffixMasks = 0;   // a mask of a whole "ru", "com.ru", "github.io"
     std::uint64_t invalidAddresses = 0;    // neither address nor subnet
     std::uint64_t unwritableUrls = 0;      // empty, with a line break, or cut
     // Blocked by address, but kept out of the firewall's sets (blocking_guard.h); the text

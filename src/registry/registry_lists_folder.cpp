@@ -9,6 +9,7 @@
 #include "registry/rpz_zone.h"
 
 #include <algorithm>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <future>
@@ -92,16 +93,18 @@ void WriteUrls(ListsFolder& out, RegistryLists& lists, RegistryListsReport& repo
 }
 
 void WriteNames(ListsFolder& out, RegistryLists& lists, RegistryListsReport& report,
-                const std::string& updateTime) {
+                const std::string& updateTime, std::optional<std::uint32_t> previousSerial) {
     ConvertInternationalNames(lists);
     report.unconvertedDomains = lists.unconvertedDomains;
-    report.topLevelMasks = lists.topLevelMasks;
+    report.publicSuffixMasks = lists.publicSuffixMasks;
     lists.domains.sortUnique();
     lists.domainMasks.sortUnique();
     report.domains = out.writeTexts("domains.txt", lists.domains);
     report.domainMasks = out.writeTexts("domain-masks.txt", lists.domainMasks, "*.");
     out.write("rpz.zone", [&](FileWriter& file) {
-        report.namesOutOfZone = WriteRpzZone(file, lists.domains, lists.domainMasks, updateTime);
+        const std::uint32_t serial = RpzSerial(updateTime, previousSerial, std::time(nullptr));
+        report.namesOutOfZone =
+            WriteRpzZone(file, lists.domains, lists.domainMasks, updateTime, serial);
     });
 }
 
@@ -182,8 +185,9 @@ RegistryListsReport WriteRegistryLists(const std::string& archivePath, const std
     // Sorting and writing take a good part of the reading's time; split three ways, they
     // keep both cores busy. A failure of one waits for the others, then ends the run.
     auto urls = std::async(std::launch::async, [&] { WriteUrls(out, lists, report); });
-    auto names =
-        std::async(std::launch::async, [&] { WriteNames(out, lists, report, updateTime); });
+    const std::optional<std::uint32_t> previousSerial = ReadRpzSerial(folder + "/rpz.zone");
+    auto names = std::async(std::launch::async,
+                            [&] { WriteNames(out, lists, report, updateTime, previousSerial); });
     WriteAddresses(out, lists, report, updateTime);
     urls.get();
     names.get();

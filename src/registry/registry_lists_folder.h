@@ -21,8 +21,8 @@ struct RegistryListsReport {
     std::uint64_t invalidAddresses = 0;
     std::uint64_t unwritableUrls = 0;
     std::uint64_t namesOutOfZone = 0;
-    std::uint64_t topLevelMasks = 0;  // masks of a whole top-level domain, left out
-    std::uint64_t tooWideBlocks = 0;  // kept out of vardex.nft (blocking_guard.h)
+    std::uint64_t publicSuffixMasks = 0;  // masks of a top-level domain or a public suffix
+    std::uint64_t tooWideBlocks = 0;      // kept out of vardex.nft (blocking_guard.h)
     std::uint64_t specialBlocks = 0;
 };
 

@@ -3,9 +3,12 @@
 #include "common/file_writer.h"
 #include "registry/domain_name.h"
 
-#include <chrono>
-#include <cstdio>
-#include <ctime>
+#include "registry/dump_header.h"
+
+#include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <limits>
 
 namespace vardex {
 namespace {
@@ -13,24 +16,7 @@ namespace {
 // "*." before the name and "." between it and the origin.
 constexpr size_t kLongestZoneName = kLongestDnsName - 3 - kLongestRpzOrigin;
 
-// The zone's serial must grow with each new dump: the seconds of its update time (the
-// zone it is written in makes no difference to the order); the present time when the
-// dump has none.
-std::uint32_t SerialOf(std::string_view updateTime) {
-    int year = 0;
-    unsigned month = 0, day = 0, hour = 0, minute = 0, second = 0;
-    const std::string text(updateTime.substr(0, 19));
-    if (std::sscanf(text.c_str(), "%4d-%2u-%2uT%2u:%2u:%2u", &year, &month, &day, &hour, &minute,
-                    &second) == 6) {
-        const std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(month),
-                                               std::chrono::day(day)};
-        if (date.ok()) {
-            const std::int64_t days = std::chrono::sys_days(date).time_since_epoch().count();
-            return std::uint32_t(days * 86400 + hour * 3600 + minute * 60 + second);
-        }
-    }
-    return std::uint32_t(std::time(nullptr));
-}
+constexpr std::string_view kSoaStart = "\n@ IN SOA localhost. root.localhost. ";
 
 // A name whose last label begins with "rpz-" is no name in a response-policy zone but a
 // trigger of another kind: "8.0.0.0.10.rpz-ip" would answer NXDOMAIN for every name that
@@ -44,12 +30,46 @@ bool IsRpzTrigger(std::string_view name) {
 
 }  // namespace
 
+std::uint32_t RpzSerial(std::string_view updateTime, std::optional<std::uint32_t> previous,
+                        std::int64_t now) {
+    constexpr std::int64_t kLargest = std::numeric_limits<std::uint32_t>::max();
+    std::int64_t seconds = ParseDumpTime(updateTime).value_or(now);
+    if (seconds <= 0 || seconds > kLargest) {
+        seconds = std::clamp<std::int64_t>(now, 1, kLargest);
+    }
+    const auto serial = std::uint32_t(seconds);
+    if (previous && serial <= *previous) {
+        return *previous + 1;  // past the largest it wraps, which is still "greater" to DNS
+    }
+    return serial;
+}
+
+std::optional<std::uint32_t> ReadRpzSerial(const std::string& zonePath) {
+    std::ifstream file(zonePath, std::ios::binary);
+    std::string head(4096, '\0');
+    file.read(head.data(), std::streamsize(head.size()));
+    head.resize(size_t(file.gcount()));
+    const size_t start = head.find(kSoaStart);
+    if (start == std::string::npos) {
+        return std::nullopt;
+    }
+    const char* first = head.data() + start + kSoaStart.size();
+    const char* last = head.data() + head.size();
+    std::uint32_t serial = 0;
+    const auto [end, error] = std::from_chars(first, last, serial);
+    if (error != std::errc() || end == last || *end != ' ') {
+        return std::nullopt;
+    }
+    return serial;
+}
+
 std::uint64_t WriteRpzZone(FileWriter& out, const StringSet& domains, const StringSet& masks,
-                           std::string_view updateTime) {
+                           std::string_view updateTime, std::uint32_t serial) {
     out.write("; Реестр от ");
     out.write(updateTime);
-    out.write("\n$TTL 300\n@ IN SOA localhost. root.localhost. ");
-    out.write(std::to_string(SerialOf(updateTime)));
+    out.write("\n$TTL 300");
+    out.write(kSoaStart);
+    out.write(std::to_string(serial));
     out.write(" 3600 600 86400 300\n@ IN NS localhost.\n");
     std::uint64_t skipped = 0;
     const auto writeAll = [&](const StringSet& names, std::string_view prefix) {

@@ -31,6 +31,27 @@ TEST(DomainName, GivesTheAsciiFormOrNothing) {
     }
 }
 
+TEST(DomainName, ReducesAUrlOrAPortToTheHostName) {
+    const struct {
+        std::string_view value;
+        std::string_view host;
+    } cases[] = {
+        {"http://host.example/path", "host.example"},
+        {"HTTPS://user:secret@host.example:8443/a@b?c#d", "host.example"},
+        {"host.example:8080", "host.example"},
+        {"пример.рф:443", "пример.рф"},
+        {"host.example", "host.example"},
+        {"host.example:http", "host.example:http"},      // no port: left to fail as a name
+        {"host.example:123456", "host.example:123456"},  // too long for one
+        {"://host.example", "://host.example"},
+        {"a b://host.example", "a b://host.example"},
+        {"[::1]:80", "[::1]"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(HostOfNameValue(c.value), c.host) << c.value;
+    }
+}
+
 // Russian names take a quicker path than libidn2's; both must give the same form, and a
 // name the quick path cannot take whole must still get libidn2's.
 TEST(DomainName, ConvertsRussianNamesAsLibidn2Does) {
@@ -46,9 +67,14 @@ TEST(DomainName, ConvertsRussianNamesAsLibidn2Does) {
         "яяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяяя.рф",
         "аб-вг-де.рф",
         "абв123где.рф",
-        "пример.рф-",        // a hyphen at the end
-        "-пример.рф",        // and at the start
-        "пр--имер.рф",       // and in the places of "xn--"
+        "пример.рф-",   // a hyphen at the end
+        "-пример.рф",   // and at the start
+        "пр--имер.рф",  // and in the places of "xn--"
+        "-.рф",         // the same rules in an ASCII label beside Cyrillic ones
+        "www-.пример.рф",
+        "ab--cd.пример.рф",
+        "xn--p1ai.рф",       // an A-label beside a Cyrillic one
+        "xn--zz.рф",         // and one that is no Punycode
         "приmер.рф",         // mixed scripts
         "straße.пример.рф",  // a letter outside Cyrillic
         "е\xCC\x88лка.рф",   // a decomposed ё, which normalisation composes

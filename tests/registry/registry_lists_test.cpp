@@ -190,7 +190,14 @@ TEST_F(RegistryLists, TheResponsePolicyZoneLoads) {
         << "scripts/install-deps.sh installs bind9-utils";
     const CommandResult check = RunCommand("named-checkzone rpz.example " + out + "/rpz.zone");
     EXPECT_EQ(check.exitCode, 0) << check.output;
-    EXPECT_NE(check.output.find("loaded serial 1797069600"), std::string::npos) << check.output;
+    // 10:00 at +03:00 is 07:00 UTC.
+    EXPECT_NE(check.output.find("loaded serial 1797058800"), std::string::npos) << check.output;
+
+    // The same dump again: a secondary takes the zone only with a greater serial.
+    WriteRegistryLists(archive, out);
+    EXPECT_NE(RunCommand("named-checkzone rpz.example " + out + "/rpz.zone")
+                  .output.find("loaded serial 1797058801"),
+              std::string::npos);
 }
 
 TEST(RegistryListsSets, EmptySetsStillLoad) {
@@ -220,8 +227,8 @@ TEST(RegistryListsSets, EmptySetsStillLoad) {
 }
 
 // One hostile entry of each kind must not blackhole the Internet, the server's own networks,
-// a whole top-level domain or the resolver: each stays out of what the equipment loads,
-// counted, while the text lists keep the addresses as written.
+// a whole top-level domain, a public suffix or the resolver: each stays out of what the equipment
+// loads, counted, while the text lists keep the addresses as written.
 TEST(RegistryListsGuards, NoSingleEntryCutsTheInternetATopLevelDomainOrTheResolver) {
     test::TempDir dir;
     const std::string archive = test::WriteDumpArchive(
@@ -248,6 +255,8 @@ TEST(RegistryListsGuards, NoSingleEntryCutsTheInternetATopLevelDomainOrTheResolv
 <content id="2" entryType="1" blockType="domain-mask">
 <domain><![CDATA[ru]]></domain>
 <domain><![CDATA[*.com]]></domain>
+<domain><![CDATA[msk.ru]]></domain>
+<domain><![CDATA[*.github.io]]></domain>
 <domain><![CDATA[casino.example]]></domain>
 </content>
 <content id="3" entryType="1" blockType="domain">
@@ -260,6 +269,10 @@ TEST(RegistryListsGuards, NoSingleEntryCutsTheInternetATopLevelDomainOrTheResolv
 <domain><![CDATA[g.*.example]]></domain>
 <domain><![CDATA[)" + std::string(64, 'l') + R"(.example]]></domain>
 <domain><![CDATA[good.example]]></domain>
+<domain><![CDATA[http://user@URL.example:8080/p?q]]></domain>
+<domain><![CDATA[port.example:8080]]></domain>
+<domain><![CDATA[https://пример.рф/путь]]></domain>
+<domain><![CDATA[[::1]:80]]></domain>
 </content>)"));
     const std::string out = dir.file("lists");
     const RegistryListsReport report = WriteRegistryLists(archive, out);
@@ -275,16 +288,17 @@ TEST(RegistryListsGuards, NoSingleEntryCutsTheInternetATopLevelDomainOrTheResolv
     EXPECT_NE(ReadFileData(out + "/ipv4-subnets.txt").find("0.0.0.0/0\n"), std::string::npos);
 
     EXPECT_EQ(ReadFileData(out + "/domain-masks.txt"), "*.casino.example\n");
-    EXPECT_EQ(report.topLevelMasks, 2u);
+    EXPECT_EQ(report.publicSuffixMasks, 4u);
     const std::string domains = ReadFileData(out + "/domains.txt");
     EXPECT_EQ(domains,
               "32.1.0.0.127.rpz-client-ip\n8.0.0.0.10.rpz-ip\ncasino.example\ngood.example\n"
-              "ns.example.rpz-nsdname\n");
-    EXPECT_EQ(report.unconvertedDomains, 5u);
+              "ns.example.rpz-nsdname\nport.example\nurl.example\nxn--e1afmkfd.xn--p1ai\n");
+    EXPECT_EQ(report.unconvertedDomains, 6u);
     const std::string zone = ReadFileData(out + "/rpz.zone");
     EXPECT_EQ(zone.find("rpz-"), std::string::npos) << zone;
     EXPECT_NE(
-        zone.find("\ncasino.example CNAME .\ngood.example CNAME .\n*.casino.example CNAME .\n"),
+        zone.find("\ncasino.example CNAME .\ngood.example CNAME .\nport.example CNAME .\n"
+                  "url.example CNAME .\nxn--e1afmkfd.xn--p1ai CNAME .\n*.casino.example CNAME .\n"),
         std::string::npos)
         << zone;
     EXPECT_EQ(report.namesOutOfZone, 3u);
