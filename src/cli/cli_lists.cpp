@@ -1,5 +1,6 @@
 #include "cli/cli_commands.h"
 #include "common/text.h"
+#include "registry/cell_limits.h"
 #include "registry/registry_lists_folder.h"
 #include "settings/settings_file.h"
 #include "settings/settings_keys.h"
@@ -48,7 +49,7 @@ std::optional<ListsArgs> ParseListsArgs(const CommandArgs& args) {
     return parsed;
 }
 
-void ReportSkipped(std::ostream& err, const char* what, std::uint64_t count) {
+void ReportSkipped(std::ostream& err, std::string_view what, std::uint64_t count) {
     if (count > 0) {
         err << what << ": " << count << "\n";
     }
@@ -81,7 +82,9 @@ int RunListsCommand(const CommandArgs& args, Console& console) {
                       report.publicSuffixMasks);
         ReportSkipped(console.err, "Пропущено неверных IP-адресов и подсетей",
                       report.invalidAddresses);
-        ReportSkipped(console.err, "Пропущено пустых, многострочных и длиннее 16 МБ URL",
+        ReportSkipped(console.err,
+                      "Пропущено пустых, многострочных и длиннее " +
+                          std::to_string(kLongestCsvCell >> 20) + " МиБ URL",
                       report.unwritableUrls);
         ReportSkipped(console.err, "Не вошло в rpz.zone недопустимых в DNS имен",
                       report.namesOutOfZone);

@@ -24,9 +24,11 @@ void AppendKept(std::string& joined, std::string_view piece) {
 
 void DumpValueList::startItem(std::string_view ts) {
     if (m_items > 0) {
+        m_shape.addNumber(m_texts.size() - m_itemStart);
         AppendKept(m_texts, ";");
         AppendKept(m_stamps, ";");
     }
+    m_itemStart = m_texts.size();
     AppendKept(m_stamps, ts);
     m_stamped = m_stamped || !ts.empty();
     ++m_items;
@@ -40,7 +42,16 @@ void DumpValueList::clear() {
     m_texts.clear();
     m_stamps.clear();
     m_items = 0;
+    m_itemStart = 0;
+    m_shape = {};
     m_stamped = false;
+}
+
+std::uint64_t DumpValueList::textShape() const {
+    Digest shape = m_shape;
+    shape.addNumber(m_texts.size() - m_itemStart);
+    shape.addNumber(m_items);
+    return shape.value();
 }
 
 std::string_view DumpValueList::stamps() const {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "registry/digest.h"
+
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -22,11 +25,16 @@ public:
     const std::string& texts() const { return m_texts; }
     // Empty when no value has a ts, rather than a row of separators.
     std::string_view stamps() const;
+    // A digest of the lengths of the values in texts(): with it, texts() tells the values
+    // apart even when one holds ";".
+    std::uint64_t textShape() const;
 
 private:
     std::string m_texts;
     std::string m_stamps;
     size_t m_items = 0;
+    size_t m_itemStart = 0;  // where the last value's text begins in m_texts
+    Digest m_shape;          // of the lengths of the values before it
     bool m_stamped = false;
 };
 

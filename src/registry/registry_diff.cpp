@@ -1,6 +1,7 @@
 #include "registry/registry_diff.h"
 
 #include "registry/entry_fingerprint.h"
+#include "registry/id_set.h"
 #include "registry/registry_archive.h"
 #include "registry/registry_table.h"
 #include "registry/table_export.h"
@@ -9,7 +10,6 @@
 #include <array>
 #include <memory>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 namespace vardex {
@@ -37,31 +37,30 @@ std::array<std::string_view, 10> ChangeRow(std::string_view change, const DumpEn
             entry.lists[kIpv6Subnets].texts()};
 }
 
+// Refuses a dump of more entries than the comparison can keep.
+void CountEntry(std::uint64_t& entries, const std::string& path) {
+    if (++entries > kMostComparedEntries) {
+        throw DumpError("В реестре \"" + path + "\" больше " +
+                        std::to_string(kMostComparedEntries) +
+                        " записей, столько реестр не содержит: сравнение не выполнено");
+    }
+}
+
 // The older dump's entries, sorted by id, with a mark for those the newer one holds too.
 class OlderEntries {
 public:
     void add(const EntryFingerprint& print, const std::string& path) {
-        if (m_prints.size() == kMostComparedEntries) {
-            throw DumpError("В реестре \"" + path + "\" больше " +
-                            std::to_string(kMostComparedEntries) +
-                            " записей, столько реестр не содержит: сравнение не выполнено");
-        }
+        CountEntry(m_entries, path);
         m_prints.push_back(print);
     }
 
-    // An id that comes twice counts once, with its last entry.
+    // An id that comes twice counts once, with its first entry, as in the newer dump.
     void seal() {
         std::stable_sort(m_prints.begin(), m_prints.end(),
                          [](const auto& a, const auto& b) { return a.id < b.id; });
-        auto last = m_prints.begin();
-        for (auto it = m_prints.begin(); it != m_prints.end(); ++it) {
-            if (it != m_prints.begin() && it->id == (last - 1)->id) {
-                *(last - 1) = *it;
-            } else {
-                *last++ = *it;
-            }
-        }
-        m_prints.erase(last, m_prints.end());
+        m_prints.erase(std::unique(m_prints.begin(), m_prints.end(),
+                                   [](const auto& a, const auto& b) { return a.id == b.id; }),
+                       m_prints.end());
         m_prints.shrink_to_fit();
         m_matched.assign(m_prints.size(), false);
     }
@@ -84,6 +83,7 @@ public:
 private:
     std::vector<EntryFingerprint> m_prints;
     std::vector<bool> m_matched;
+    std::uint64_t m_entries = 0;
 };
 
 class Visitor : public DumpVisitor {
@@ -139,14 +139,15 @@ std::optional<RegistryChanges> CompareRegistryArchives(const std::string& olderP
     RegistryChanges changes;
     struct Matcher : Visitor {
         Matcher(const std::function<bool()>& stop, OlderEntries& entries, RegistryChanges& changes,
-                TableExport* table)
-            : Visitor(stop), entries(entries), changes(changes), table(table) {}
+                TableExport* table, const std::string& path)
+            : Visitor(stop), entries(entries), changes(changes), table(table), path(path) {}
         void take(const DumpEntry& entry) override {
+            CountEntry(count, path);
             const EntryFingerprint print = FingerprintOf(entry);
             const size_t position = entries.find(print.id);
             std::string_view change;
             if (position == OlderEntries::npos) {
-                if (!added.insert(print.id).second) {
+                if (!added.insert(print.id)) {
                     return;
                 }
                 ++changes.added;
@@ -156,7 +157,7 @@ std::optional<RegistryChanges> CompareRegistryArchives(const std::string& olderP
                     return;
                 }
                 entries.match(position);
-                if (entries.at(position).content == print.content) {
+                if (SameEntry(entries.at(position), print)) {
                     return;
                 }
                 ++changes.changed;
@@ -169,8 +170,10 @@ std::optional<RegistryChanges> CompareRegistryArchives(const std::string& olderP
         OlderEntries& entries;
         RegistryChanges& changes;
         TableExport* table;
-        std::unordered_set<std::uint64_t> added;
-    } matcher(stopRequested, olderEntries, changes, table.get());
+        const std::string& path;
+        IdSet added;
+        std::uint64_t count = 0;
+    } matcher(stopRequested, olderEntries, changes, table.get(), newerPath);
     if (!newer.readDump(matcher)) {
         return std::nullopt;
     }

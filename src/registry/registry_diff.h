@@ -10,20 +10,22 @@ namespace vardex {
 struct RegistryChanges {
     std::uint64_t added = 0;
     std::uint64_t removed = 0;
-    std::uint64_t changed = 0;  // the same content id with a different hash (or value)
+    std::uint64_t changed = 0;  // the same content id with a different hash (or values)
 };
 
 // "Изменения реестра: добавлено N, удалено M, изменено K"
 std::string RegistryChangesLine(const RegistryChanges& changes);
 
-// The comparison keeps 16 bytes of every entry of the older dump, so it refuses dumps of
-// more entries than this: real ones hold several hundred thousand.
-inline constexpr std::uint64_t kMostComparedEntries = 8'000'000;
+// The comparison keeps 24 bytes of every entry of the older dump and 8 to 16 of every id
+// only the newer holds, so it refuses dumps of more entries than this (real ones hold
+// some nine hundred thousand): at the bound it stays under 256 MiB.
+inline constexpr std::uint64_t kMostComparedEntries = 4'000'000;
 
 // Compares the dumps of two registry archives entry by entry, matched by content id,
 // streaming each: the older dump once, the newer once, and with a table the older once
-// more for the entries it alone holds. The table (csvPath, "-" for standard output) is
-// the CSV of `show-dump` with the columns CHANGE ("добавлено", "удалено", "изменено"),
+// more for the entries it alone holds. An id a dump repeats counts once, with its first
+// entry, in both dumps. The table (csvPath, "-" for standard output) is the CSV of
+// `show-dump` with the columns CHANGE ("добавлено", "удалено", "изменено"),
 // ID, ENTRYTIPE, BLOCKTYPE, DOMAIN, URL, IP, IPSUBNET, IPV6 and IPV6SUBNET: the added and
 // changed entries as the newer dump holds them, in its order, then the removed ones.
 // Returns nullopt, with no table written, when stopRequested (polled at every entry)

@@ -13,6 +13,14 @@ bool NeedsQuotes(std::string_view field) {
     return field.find_first_of(";\"\r\n") != std::string_view::npos;
 }
 
+// A spreadsheet runs a cell that begins so as a formula ("=HYPERLINK(...)" from a hostile
+// dump); an apostrophe before it makes the cell text. "-" is left alone: decision numbers
+// of real dumps begin with it, and a spreadsheet reads "-1" as a number, never a call.
+bool WouldRunAsFormula(std::string_view field) {
+    return !field.empty() &&
+           std::string_view("=+@\t\r").find(field.front()) != std::string_view::npos;
+}
+
 class CsvExport final : public TableExport {
 public:
     CsvExport(const std::string& path, const std::vector<ExportColumn>& columns)
@@ -69,6 +77,9 @@ private:
         const bool quoted = NeedsQuotes(text) || (kept && NeedsQuotes(kCutMark));
         if (quoted) {
             m_buffer += '"';
+        }
+        if (WouldRunAsFormula(text)) {
+            m_buffer += '\'';
         }
         appendText(text, quoted);
         if (kept) {

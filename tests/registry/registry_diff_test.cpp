@@ -73,11 +73,14 @@ TEST_F(RegistryDiffTest, CountsAndListsTheAddedRemovedAndChangedEntries) {
                   "удалено;6;реестр 398-ФЗ;;f.ru;;;;;\r\n");
 }
 
-// The same registry twice, or once in Windows-1251 and once in UTF-8, has no changes; an
-// archive that cannot be read is named in the error and leaves no table.
+// The same registry twice, or once in Windows-1251 and once in UTF-8, has no changes, also
+// when it repeats an id with another entry; an archive that cannot be read is named in the
+// error and leaves no table.
 TEST_F(RegistryDiffTest, TheSameRegistryHasNoChangesAndAnUnreadableOneIsNamed) {
     const std::string body = Entry("1", "entryType=\"1\"", "<url>http://пример.рф/</url>") +
-                             Entry("2", "entryType=\"1\" hash=\"B\"", "<domain>b.ru</domain>");
+                             Entry("2", "entryType=\"1\" hash=\"B\"", "<domain>b.ru</domain>") +
+                             Entry("2", "entryType=\"1\" hash=\"C\"", "<domain>c.ru</domain>") +
+                             Entry("1", "entryType=\"1\"", "<url>http://other.ru/</url>");
     const std::string utf8 = archive("utf8.zip", body);
     const std::string cp1251 = WriteDumpArchive(m_dir.file("cp1251.zip"),
                                                 test::DumpXmlCp1251("formatVersion=\"2.4\"", body));
@@ -104,6 +107,36 @@ TEST_F(RegistryDiffTest, TheSameRegistryHasNoChangesAndAnUnreadableOneIsNamed) {
             }
             EXPECT_FALSE(FileExists(csv));
         }
+    }
+}
+
+// A dump of a format before hashes beside one after: the values decide, each value apart
+// ("a;b" is not "a" and "b"), the time stamps not.
+TEST_F(RegistryDiffTest, WhenOnlyOneDumpHasHashesTheValuesDecide) {
+    const std::string before =
+        archive("before.zip", Entry("1", "entryType=\"1\"", "<url>http://a.ru/</url>") +
+                                  Entry("2", "entryType=\"1\"", "<url>a;b</url>") +
+                                  Entry("3", "entryType=\"1\"", "<url>a</url><url>b</url>") +
+                                  Entry("4", "entryType=\"1\"", "<url>http://x.ru/</url>") +
+                                  Entry("5", "entryType=\"1\"", "<domain>d.ru</domain>") +
+                                  Entry("6", "entryType=\"1\"",
+                                        "<decision date=\"2020-01-01\" number=\"1\" org=\"o\"/>"));
+    const std::string after = archive(
+        "after.zip", Entry("1", "entryType=\"1\" hash=\"H1\" ts=\"2024-01-01T00:00:00+03:00\"",
+                           "<url>http://a.ru/</url>") +
+                         Entry("2", "entryType=\"1\" hash=\"H2\"", "<url>a</url><url>b</url>") +
+                         Entry("3", "entryType=\"1\" hash=\"H3\"", "<url>a;b</url>") +
+                         Entry("4", "entryType=\"1\" hash=\"H4\"",
+                               "<url ts=\"2024-01-01T00:00:00\">http://x.ru/</url>") +
+                         Entry("5", "entryType=\"1\" hash=\"H5\"", "<domain>e.ru</domain>") +
+                         Entry("6", "entryType=\"1\" hash=\"H6\"",
+                               "<decision date=\"2020-01-01\" number=\"2\" org=\"o\"/>"));
+    for (const auto& [older, newer] : {std::pair{before, after}, std::pair{after, before}}) {
+        const auto changes = CompareRegistryArchives(older, newer);
+        ASSERT_TRUE(changes);
+        EXPECT_EQ(RegistryChangesLine(*changes),
+                  "Изменения реестра: добавлено 0, удалено 0, изменено 4")
+            << older << " " << newer;
     }
 }
 

@@ -47,6 +47,21 @@ TEST(TableExport, CsvQuotesWhatASpreadsheetWouldSplit) {
     EXPECT_EQ(test::NamesInFolder(dir.path()), std::vector<std::string>{"dump.csv"});
 }
 
+TEST(TableExport, CsvCellsASpreadsheetWouldRunAsAFormulaAreText) {
+    test::TempDir dir;
+    const std::string path = dir.file("dump.csv");
+    auto csv = CreateCsvExport(path, kColumns);
+    csv->writeRow(Row({"=HYPERLINK(\"http://x\")", "+1", "@SUM(A1)"}));
+    csv->writeRow(Row({"\tx", "\rx", "-1-2-3/2020"}));  // a decision number as real dumps have
+    csv->writeRow(Row({"1=2", "a+b", ""}));
+    csv->finish();
+    EXPECT_EQ(ReadFileData(path),
+              "\xEF\xBB\xBFID;URL;IP\r\n"
+              "\"'=HYPERLINK(\"\"http://x\"\")\";'+1;'@SUM(A1)\r\n"
+              "'\tx;\"'\rx\";-1-2-3/2020\r\n"
+              "1=2;a+b;\r\n");
+}
+
 TEST(TableExport, AnUnfinishedExportLeavesTheOldFileAndNoTemporary) {
     test::TempDir dir;
     dir.write("dump.xlsx", "old");
