@@ -1,9 +1,9 @@
 #include "cli/cli_commands.h"
 #include "common/text.h"
+#include "exchange/registry_volume.h"
 #include "registry/cell_limits.h"
 #include "registry/registry_lists_folder.h"
 #include "settings/settings_file.h"
-#include "settings/settings_keys.h"
 
 #include <optional>
 #include <ostream>
@@ -19,11 +19,10 @@ struct ListsArgs {
     bool allowShrink = false;
 };
 
-// DUMP_SHRINK, or its default for anything but a whole number from 0 to 100.
-int LargestShrinkPercent() {
+int LargestShrinkPercentSet() {
     SettingsStore settings;
     LoadSettings(settings);
-    return int(ParseInteger(settings.get(keys::DumpShrink), 0, 100).value_or(50));
+    return LargestShrinkPercent(settings);
 }
 
 std::optional<ListsArgs> ParseListsArgs(const CommandArgs& args) {
@@ -65,7 +64,7 @@ int RunListsCommand(const CommandArgs& args, Console& console) {
     }
     try {
         const RegistryListsReport report = WriteRegistryLists(
-            parsed->archive, parsed->folder, {LargestShrinkPercent(), parsed->allowShrink});
+            parsed->archive, parsed->folder, {LargestShrinkPercentSet(), parsed->allowShrink});
         console.out << "Списки записаны: " << parsed->folder << "\n";
         console.out << "Записей: " << report.entries << "\n";
         console.out << "Доменов: " << report.domains << ", масок доменов: " << report.domainMasks

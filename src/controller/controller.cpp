@@ -11,6 +11,7 @@
 #include "exchange/dump_date_query.h"
 #include "exchange/exchange_notice.h"
 #include "exchange/registry_signature.h"
+#include "exchange/registry_volume.h"
 #include "exchange/request_submission.h"
 #include "log/work_log.h"
 #include "schedule/archive_retention.h"
@@ -535,16 +536,20 @@ void TfrmMain::TimerZaprTimer() {
     switch (outcome.kind) {
         case PollOutcome::Kind::ArchiveSaved: {
             stopPolling();
-            ForwardArchive(m_context, outcome);
+            const std::optional<RegistryChanges> changes = ForwardArchive(m_context, outcome);
             // The archive is kept, mailed and uploaded as always; only what acts on it
-            // (ONSAVE feeds the filters) waits for the registry operator's signature.
+            // (ONSAVE feeds the filters) waits for the registry operator's signature and
+            // for a registry that did not shrink beyond belief.
             const SignatureVerdict signature =
                 CheckSavedArchiveSignature(m_settings, outcome.archivePath, outcome.signature);
-            if (signature.verified) {
+            const std::string volumeProblem =
+                CheckSavedArchiveVolume(m_settings, outcome.archivePath, changes);
+            if (signature.verified && volumeProblem.empty()) {
                 RunAfterSaveCommand(m_settings, CurrentSlot, outcome.archivePath,
                                     outcome.previousArchive);
             }
-            endCycle(outcome, CycleResult::Saved, PollCount, signature);
+            endCycle(outcome, CycleResult::Saved, PollCount,
+                     SavedArchiveCheck{signature.verified, signature.problem, volumeProblem});
             break;
         }
         case PollOutcome::Kind::NotReady:
@@ -620,11 +625,9 @@ bool TfrmMain::watchFreshness() {
 }
 
 void TfrmMain::endCycle(const PollOutcome& outcome, CycleResult result, int polls,
-                        const std::optional<SignatureVerdict>& signature) {
+                        const SavedArchiveCheck& check) {
     m_watch.cycleEnded(m_settings, runningSlots(), CurrentSlot, result, polls,
-                       result == CycleResult::Saved ? outcome.archivePath : std::string(),
-                       signature ? std::optional<bool>(signature->verified) : std::nullopt,
-                       signature ? signature->problem : std::string());
+                       result == CycleResult::Saved ? outcome.archivePath : std::string(), check);
     // An archive ends the alarm at once, not at the next tick.
     watchFreshness();
     RefreshStatus();

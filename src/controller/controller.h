@@ -162,7 +162,7 @@ private:
     // told anything (the status texts then change).
     bool watchFreshness();
     void endCycle(const PollOutcome& outcome, CycleResult result, int polls,
-                  const std::optional<SignatureVerdict>& signature = std::nullopt);
+                  const SavedArchiveCheck& check = {});
     // ServiceStatusText without the alarm.
     std::string serviceStateText() const;
     void giveUp();

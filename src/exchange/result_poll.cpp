@@ -173,31 +173,31 @@ std::string ChangeNote(const PollOutcome& saved) {
                : ". Со времени последней загрузки реестр НЕ изменился.";
 }
 
-// The line of what changed since the folder's previous archive, logged at once; empty
+// What changed since the folder's previous archive, its line logged at once; nullopt
 // without a previous archive or when the two cannot be compared.
-std::string ChangesSincePrevious(const PollOutcome& saved) {
+std::optional<RegistryChanges> ChangesSincePrevious(const PollOutcome& saved) {
     if (saved.previousArchive.empty()) {
-        return {};
+        return std::nullopt;
     }
     try {
-        const std::string line = RegistryChangesLine(
-            CompareRegistryArchives(saved.previousArchive, saved.archivePath).value());
-        WriteWorkLog(line);
-        return line;
+        const RegistryChanges changes =
+            CompareRegistryArchives(saved.previousArchive, saved.archivePath).value();
+        WriteWorkLog(RegistryChangesLine(changes));
+        return changes;
     } catch (const std::exception& e) {
         WriteWorkLog("Изменения реестра не определены: " + FailureText(e));
-        return {};
+        return std::nullopt;
     }
 }
 
-void ForwardArchive(ExchangeContext& context, const PollOutcome& saved) {
+std::optional<RegistryChanges> ForwardArchive(ExchangeContext& context, const PollOutcome& saved) {
     const SettingsStore& settings = context.settings;
     const std::string& path = saved.archivePath;
     const std::string unknownDate =
         saved.namedAfterNow ? " (дата выгрузки неизвестна, файл назван по текущему времени)" : "";
     const std::string changeNote = ChangeNote(saved);
     WriteWorkLog("Реестр получен и сохранен в файле " + path + changeNote + unknownDate);
-    const std::string changes = ChangesSincePrevious(saved);
+    const std::optional<RegistryChanges> changes = ChangesSincePrevious(saved);
 
     const std::string archiveRecipients = settings.get(keys::MailRstr);
     if (!archiveRecipients.empty()) {
@@ -225,9 +225,10 @@ void ForwardArchive(ExchangeContext& context, const PollOutcome& saved) {
     if (settings.get(keys::Alive) != "0") {
         SendReport(settings, "Результат успешно получен и сохранен",
                    "Результат получен, сохранен в файле " + path + changeNote +
-                       (changes.empty() ? "" : "\n" + changes),
+                       (changes ? "\n" + RegistryChangesLine(*changes) : ""),
                    "сообщение об успешном результате", ": ");
     }
+    return changes;
 }
 
 void ReportArchiveNotReceived(ExchangeContext& context, const std::string& comment) {

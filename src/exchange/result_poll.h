@@ -2,6 +2,7 @@
 
 #include "crypto/detached_signature.h"
 #include "exchange/exchange_context.h"
+#include "registry/registry_diff.h"
 
 #include <optional>
 #include <string>
@@ -53,8 +54,9 @@ PollOutcome PollForResult(ExchangeContext& context, const PollRequest& request);
 
 // After a saved archive, once polling has stopped: logs where it was saved with the
 // change note, mails it to MAILRSTR, uploads it by FTP when FTPSERVER is set and reports
-// success to EMAIL unless ALIVE is "0". Never throws.
-void ForwardArchive(ExchangeContext& context, const PollOutcome& saved);
+// success to EMAIL unless ALIVE is "0". Returns what changed since the folder's previous
+// archive, when there was one and both could be read. Never throws.
+std::optional<RegistryChanges> ForwardArchive(ExchangeContext& context, const PollOutcome& saved);
 
 // ". Со времени последней загрузки реестр изменился." (or "НЕ изменился") when there was
 // a previous archive, else empty.

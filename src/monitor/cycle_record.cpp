@@ -67,6 +67,8 @@ void ReadSlotValue(SlotCycles& slot, std::string_view name, std::string_view val
         slot.lastArchiveSigned = value == "1";
     } else if (name == "signature_problem") {
         slot.signatureProblem = std::string(value);
+    } else if (name == "volume_problem") {
+        slot.volumeProblem = std::string(value);
     }
 }
 
@@ -114,6 +116,9 @@ std::string FormatCycleRecord(const CycleRecord& record) {
         }
         if (!slot.signatureProblem.empty()) {
             AddLine(text, SlotKey(n, "signature_problem"), SingleLine(slot.signatureProblem));
+        }
+        if (!slot.volumeProblem.empty()) {
+            AddLine(text, SlotKey(n, "volume_problem"), SingleLine(slot.volumeProblem));
         }
     }
     return text;

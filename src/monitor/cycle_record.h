@@ -31,6 +31,7 @@ struct SlotCycles {
     // why not; absent when it was not checked (an archive found on disk at start).
     std::optional<bool> lastArchiveSigned;
     std::string signatureProblem;
+    std::string volumeProblem;  // the last archive is empty or shrank beyond DUMP_SHRINK
 };
 
 // The facts no other file holds, kept across restarts in "vardex.cycles" beside

@@ -57,8 +57,7 @@ void CycleWatch::submissionRefused(const SettingsStore& settings,
 
 void CycleWatch::cycleEnded(const SettingsStore& settings, const std::vector<int>& slotNumbers,
                             int slot, CycleResult result, int polls, const std::string& archivePath,
-                            std::optional<bool> archiveSigned,
-                            const std::string& signatureProblem) {
+                            const SavedArchiveCheck& check) {
     reload();
     SlotCycles& cycles = m_record.slot(slot);
     const std::int64_t now = UnixSeconds(Now());
@@ -73,8 +72,10 @@ void CycleWatch::cycleEnded(const SettingsStore& settings, const std::vector<int
         cycles.lastArchiveTime = now;
         cycles.lastArchiveSize = FileSizeOf(archivePath);
         cycles.lastArchiveEntries = CountArchiveEntries(archivePath);
-        cycles.lastArchiveSigned = archiveSigned;
-        cycles.signatureProblem = archiveSigned == false ? signatureProblem : std::string();
+        cycles.lastArchiveSigned = check.signatureVerified;
+        cycles.signatureProblem =
+            check.signatureVerified == false ? check.signatureProblem : std::string();
+        cycles.volumeProblem = check.volumeProblem;
     }
     save(settings, slotNumbers);
 }

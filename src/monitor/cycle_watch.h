@@ -12,6 +12,13 @@
 
 namespace vardex {
 
+// What the checks of a saved archive found.
+struct SavedArchiveCheck {
+    std::optional<bool> signatureVerified;  // nullopt when the signature was not checked
+    std::string signatureProblem;           // why it did not verify
+    std::string volumeProblem;              // empty, or why the registry is suspiciously small
+};
+
 // The running program's side of monitoring: it keeps the cycle record up to date, writes
 // the metrics file (METRICSFILE) at start and after each cycle, and watches the registry's
 // freshness for the stale alarm. A file that cannot be written costs a work-log line,
@@ -26,12 +33,11 @@ public:
                  std::optional<std::int64_t> certNotAfter, std::optional<std::int64_t> keyNotAfter);
     // A submission obtained no request code.
     void submissionRefused(const SettingsStore& settings, const std::vector<int>& slotNumbers);
-    // A slot's cycle ended; archivePath is the archive saved, when one was, and
-    // archiveSigned whether its signature verified (with the problem when not).
+    // A slot's cycle ended; archivePath is the archive saved, when one was, and check
+    // what its checks found.
     void cycleEnded(const SettingsStore& settings, const std::vector<int>& slotNumbers, int slot,
                     CycleResult result, int polls, const std::string& archivePath,
-                    std::optional<bool> archiveSigned = std::nullopt,
-                    const std::string& signatureProblem = {});
+                    const SavedArchiveCheck& check = {});
     // The alarm's notice due now, if any (see StaleAlarm).
     std::optional<AlarmNotice> checkFreshness(const SettingsStore& settings,
                                               const std::vector<int>& slotNumbers, LocalTime now);

@@ -83,6 +83,10 @@ PluginCheck EvaluatePluginCheck(const MonitorFacts& facts) {
             add(CheckState::Critical, "подпись последнего реестра T" + std::to_string(slot) +
                                           " не подтверждена: " + cycles.signatureProblem);
         }
+        if (!cycles.volumeProblem.empty()) {
+            add(CheckState::Warning, "последний реестр T" + std::to_string(slot) +
+                                         " подозрительно мал: " + cycles.volumeProblem);
+        }
     }
     if (const auto end = facts.certEnd()) {
         const LocalTime endTime = UnixSecondsToLocal(*end);

@@ -34,6 +34,8 @@ void SlotObject(JsonWriter& json, const MonitorFacts& facts, int slot) {
     json.key("last_archive_signature_verified").value(cycles.lastArchiveSigned);
     json.key("last_archive_signature_problem");
     cycles.signatureProblem.empty() ? json.null() : json.value(cycles.signatureProblem);
+    json.key("last_archive_volume_problem");
+    cycles.volumeProblem.empty() ? json.null() : json.value(cycles.volumeProblem);
     json.endObject();
 }
 

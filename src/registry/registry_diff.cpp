@@ -180,6 +180,8 @@ std::optional<RegistryChanges> CompareRegistryArchives(const std::string& olderP
     for (size_t i = 0; i < olderEntries.size(); ++i) {
         changes.removed += olderEntries.matched(i) ? 0 : 1;
     }
+    changes.olderEntries = olderEntries.size();
+    changes.newerEntries = olderEntries.size() - changes.removed + changes.added;
 
     if (table && changes.removed > 0) {
         struct RemovedRows : Visitor {

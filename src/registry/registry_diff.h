@@ -10,7 +10,9 @@ namespace vardex {
 struct RegistryChanges {
     std::uint64_t added = 0;
     std::uint64_t removed = 0;
-    std::uint64_t changed = 0;  // the same content id with a different hash (or values)
+    std::uint64_t changed = 0;       // the same content id with a different hash (or values)
+    std::uint64_t olderEntries = 0;  // ids in each dump, a repeated one once
+    std::uint64_t newerEntries = 0;
 };
 
 // "Изменения реестра: добавлено N, удалено M, изменено K"

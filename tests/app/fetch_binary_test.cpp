@@ -198,6 +198,47 @@ TEST_F(VardexRun, AnArchiveWhoseSignatureFailsNeverReachesTheCommandAfter) {
     EXPECT_FALSE(fs::exists(record));
 }
 
+// A registry that lost most of its entries, or all of them, is saved and reported as any,
+// but the filters keep what they have: ONSAVE does not run, the administrator is mailed
+// and the check warns.
+TEST_F(VardexRun, AShrunkenOrEmptyRegistryIsSavedButNeverReachesTheCommandAfter) {
+    fs::create_directories(folder);
+    test::MakeRegistryArchive(folder + "/R_20200101000000.zip", 500);
+    const std::string record = dir.file("onsave.txt");
+    const std::string tool = dir.file("onsave.sh");
+    WriteFileData("#!/bin/sh\necho ran > '" + record + "'\n", tool, true);
+    fs::permissions(tool, fs::perms::owner_all);
+    settings.set(keys::OnSave, tool);
+    settings.set(keys::Alive, "0");
+    const struct {
+        int entries;
+        const char* problem;
+    } cases[] = {
+        {100, "в реестре 100 записей против 500 в предыдущем архиве, меньше 50 % прежнего"},
+        {0, "в реестре нет ни одной записи"},
+    };
+    int mails = 0;
+    for (const auto& c : cases) {
+        const std::string served = dir.file("served-" + std::to_string(c.entries) + ".zip");
+        test::MakeRegistryArchive(served, c.entries);
+        startService({"--archive", served});
+        std::string output;
+        EXPECT_EQ(fetch("--poll-interval 1", output), 0) << output;
+        EXPECT_TRUE(logged(std::string("Реестр подозрительно мал: ") + c.problem +
+                           ". Команда ONSAVE для этого архива не запускается"))
+            << output;
+        EXPECT_FALSE(fs::exists(record)) << "ONSAVE ran for " << c.problem;
+        ASSERT_EQ(mailCount(), ++mails);
+        EXPECT_EQ(smtp.piece(mails, "subject"), "Реестр подозрительно мал");
+        std::string line;
+        EXPECT_NE(test::RunShell(VARDEX_BINARY " status --check", &line), 0) << line;
+        EXPECT_NE(line.find(std::string("последний реестр T1 подозрительно мал: ") + c.problem),
+                  std::string::npos)
+            << line;
+    }
+    EXPECT_EQ(files().size(), 3u);
+}
+
 TEST_F(VardexRun, FetchWithoutAnArchiveSaysSoAndFails) {
     startService({"--fail", "sendRequest:fault500"});
     std::string output;

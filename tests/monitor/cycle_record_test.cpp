@@ -25,6 +25,9 @@ TEST(CycleRecord, SurvivesItsFileWithEveryFigure) {
     first.lastAttemptTime = 1'800'000'100;
     first.lastResult = CycleResult::Saved;
     first.lastCyclePolls = 3;
+    first.lastArchiveSigned = false;
+    first.signatureProblem = "подпись не соответствует реестру";
+    first.volumeProblem = "в реестре нет ни одной записи\nи вторая строка";
     SlotCycles& third = record.slot(3);
     third.lastResult = CycleResult::GivenUp;
     third.givenUpCycles = 4;
@@ -43,6 +46,9 @@ TEST(CycleRecord, SurvivesItsFileWithEveryFigure) {
     EXPECT_EQ(read.staleNoticeHours, 36);
     EXPECT_EQ(read.slot(3).lastResult, CycleResult::GivenUp);
     EXPECT_EQ(read.slot(3).givenUpCycles, 4);
+    EXPECT_EQ(read.slot(1).lastArchiveSigned, false);
+    EXPECT_EQ(read.slot(1).signatureProblem, "подпись не соответствует реестру");
+    EXPECT_EQ(read.slot(1).volumeProblem, "в реестре нет ни одной записи и вторая строка");
 }
 
 TEST(CycleRecord, ReadsWhatItCanOfAForeignOrDamagedFile) {

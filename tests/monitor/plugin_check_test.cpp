@@ -102,6 +102,21 @@ TEST_F(PluginCheckTest, EveryStateWithItsLine) {
         {"no archive",
          [](MonitorFacts& f) { f.freshness = EvaluateFreshness(std::nullopt, 24, f.now); },
          CheckState::Critical, "VARDEX CRITICAL - нет ни одного архива реестра | polls=3;;;0"},
+        {"the last archive of a slot shrank",
+         [](MonitorFacts& f) { f.record.slot(2).volumeProblem = "в реестре нет ни одной записи"; },
+         CheckState::Warning,
+         "VARDEX WARNING - " + registry +
+             "; последний реестр T2 подозрительно мал: в реестре нет ни одной записи" + perf},
+        {"its signature did not verify",
+         [](MonitorFacts& f) {
+             f.record.slot(1).lastArchiveSigned = false;
+             f.record.slot(1).signatureProblem = "в архиве нет подписи dump.xml.sig";
+         },
+         CheckState::Critical,
+         "VARDEX CRITICAL - " + registry +
+             "; подпись последнего реестра T1 не подтверждена: в архиве нет подписи "
+             "dump.xml.sig" +
+             perf},
         {"settings incomplete",
          [](MonitorFacts& f) {
              f.settingsFindings = {"Не указан адрес электронной почты", "второе"};
