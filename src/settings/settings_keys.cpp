@@ -62,7 +62,8 @@ constexpr std::array kKeys{
             "1 = an archive whose signature does not verify is a failed poll, not a registry"},
     KeyInfo{DumpShrink, K::Number, "50",
             "largest share in percent of the listed values a new registry may lose before "
-            "`vardex lists` refuses to replace the older lists, 0..100"},
+            "`vardex lists` refuses to replace the older lists, and of the entries before a "
+            "fetch runs no ONSAVE for it, 0..100"},
     KeyInfo{UpdateCheck, K::Flag, "off", "check for program updates"},
     KeyInfo{CertCheck, K::Flag, "off", "warn before the certificate expires"},
     KeyInfo{CertTime, K::Number, "", "days before expiry to warn, 0..120"},
