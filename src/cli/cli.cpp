@@ -74,11 +74,11 @@ constexpr Command kCommands[] = {
      "dump.xml and prints the signer: organisation, OGRN, INN, certificate serial and "
      "validity, signing time, algorithm. Exit 0 when it verifies, 1 when not, with the "
      "reason."},
-    {"lists", RunListsCommand, "lists АРХИВ --out КАТАЛОГ [--allow-shrink]",
+    {"lists", RunListsCommand, "lists АРХИВ --out КАТАЛОГ [--allow-shrink] [--no-verify]",
      "Lists for filtering equipment from a stored archive: domains, masks, URLs, addresses "
      "and subnets, an nftables file and a DNS response-policy zone, in a folder replaced "
-     "whole. Lists that lost more than DUMP_SHRINK percent of the folder's values replace "
-     "it only with --allow-shrink."},
+     "whole. The registry's signature must verify, unless --no-verify; lists that lost more "
+     "than DUMP_SHRINK percent of the folder's values replace it only with --allow-shrink."},
 };
 
 }  // namespace

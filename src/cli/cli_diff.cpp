@@ -1,9 +1,13 @@
+#include "cli/archive_signature_check.h"
 #include "cli/cli_commands.h"
 #include "common/output_file.h"
 #include "common/stop_request.h"
+#include "exchange/registry_signature.h"
 #include "registry/registry_archive.h"
 #include "registry/registry_diff.h"
+#include "settings/settings_file.h"
 
+#include <future>
 #include <optional>
 #include <ostream>
 
@@ -57,6 +61,12 @@ int RunDiffCommand(const CommandArgs& args, Console& console) {
     try {
         RegistryArchive(parsed->older).requireDump();
         RegistryArchive(parsed->newer).requireDump();
+        SettingsStore settings;
+        LoadSettings(settings);
+        std::future<SignatureVerdict> olderSignature =
+            CheckArchiveSignatureAside(parsed->older, settings);
+        std::future<SignatureVerdict> newerSignature =
+            CheckArchiveSignatureAside(parsed->newer, settings);
         const StopSignalsNoted signals;
         const auto changes = CompareRegistryArchives(parsed->older, parsed->newer, parsed->csvPath,
                                                      [] { return StopRequested(); });
@@ -67,6 +77,9 @@ int RunDiffCommand(const CommandArgs& args, Console& console) {
         report << "Добавлено: " << changes->added << "\n";
         report << "Удалено: " << changes->removed << "\n";
         report << "Изменено: " << changes->changed << "\n";
+        // Beside the three lines, which scripts read.
+        console.err << "Старый архив: " << SignatureVerdictLine(olderSignature.get()) << "\n";
+        console.err << "Новый архив: " << SignatureVerdictLine(newerSignature.get()) << "\n";
         return kExitOk;
     } catch (const std::exception& e) {
         console.err << "Ошибка: " << e.what() << "\n";

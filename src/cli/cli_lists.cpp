@@ -1,28 +1,38 @@
+#include "cli/archive_signature_check.h"
 #include "cli/cli_commands.h"
 #include "common/text.h"
+#include "exchange/registry_signature.h"
 #include "exchange/registry_volume.h"
 #include "registry/cell_limits.h"
 #include "registry/registry_lists_folder.h"
 #include "settings/settings_file.h"
 
+#include <future>
 #include <optional>
 #include <ostream>
 
 namespace vardex {
 namespace {
 
-constexpr const char* kUsage = "Использование: vardex lists АРХИВ --out КАТАЛОГ [--allow-shrink]";
+constexpr const char* kUsage =
+    "Использование: vardex lists АРХИВ --out КАТАЛОГ [--allow-shrink] [--no-verify]";
 
 struct ListsArgs {
     std::string archive;
     std::string folder;
     bool allowShrink = false;
+    bool noVerify = false;
 };
 
-int LargestShrinkPercentSet() {
-    SettingsStore settings;
-    LoadSettings(settings);
-    return LargestShrinkPercent(settings);
+// Lists from a forged archive would reach the filters root loads: the registry operator's
+// signature must verify before they replace the folder's.
+void RequireSignature(const SignatureVerdict& verdict, const ListsArgs& args) {
+    if (!verdict.verified) {
+        throw std::runtime_error(SignatureVerdictLine(verdict) +
+                                 ". Списки не записаны, папка оставлена как была; построить их "
+                                 "из этого архива все же: vardex lists " +
+                                 args.archive + " --out " + args.folder + " --no-verify");
+    }
 }
 
 std::optional<ListsArgs> ParseListsArgs(const CommandArgs& args) {
@@ -31,6 +41,8 @@ std::optional<ListsArgs> ParseListsArgs(const CommandArgs& args) {
         const std::string& word = args[i];
         if (word == "--allow-shrink" && !parsed.allowShrink) {
             parsed.allowShrink = true;
+        } else if (word == "--no-verify" && !parsed.noVerify) {
+            parsed.noVerify = true;
         } else if (word == "--out") {
             if (i + 1 >= args.size() || args[i + 1].empty() || !parsed.folder.empty()) {
                 return std::nullopt;
@@ -63,9 +75,27 @@ int RunListsCommand(const CommandArgs& args, Console& console) {
         return kExitUsage;
     }
     try {
-        const RegistryListsReport report = WriteRegistryLists(
-            parsed->archive, parsed->folder, {LargestShrinkPercentSet(), parsed->allowShrink});
+        SettingsStore settings;
+        LoadSettings(settings);
+        std::future<SignatureVerdict> checking;
+        if (!parsed->noVerify) {
+            checking = CheckArchiveSignatureAside(parsed->archive, settings);
+        }
+        std::optional<SignatureVerdict> verdict;
+        const RegistryListsReport report =
+            WriteRegistryLists(parsed->archive, parsed->folder,
+                               {LargestShrinkPercent(settings), parsed->allowShrink}, [&] {
+                                   if (checking.valid()) {
+                                       verdict = checking.get();
+                                       RequireSignature(*verdict, *parsed);
+                                   }
+                               });
         console.out << "Списки записаны: " << parsed->folder << "\n";
+        if (verdict) {
+            console.out << SignatureVerdictLine(*verdict) << "\n";
+        } else {
+            console.err << "Подпись реестра не проверялась (--no-verify)\n";
+        }
         console.out << "Записей: " << report.entries << "\n";
         console.out << "Доменов: " << report.domains << ", масок доменов: " << report.domainMasks
                     << ", URL: " << report.urls << "\n";

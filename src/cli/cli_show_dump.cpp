@@ -1,9 +1,12 @@
+#include "cli/archive_signature_check.h"
 #include "cli/cli_commands.h"
 #include "cli/terminal_line.h"
 #include "common/output_file.h"
 #include "common/stop_request.h"
+#include "exchange/registry_signature.h"
 #include "registry/registry_archive.h"
 #include "registry/registry_export.h"
+#include "settings/settings_file.h"
 
 #include <unistd.h>
 
@@ -86,13 +89,15 @@ private:
     std::string m_stage;
 };
 
-int PrintSummary(const std::string& path, Console& console) {
+int PrintSummary(const std::string& path, std::future<SignatureVerdict>& signature,
+                 Console& console) {
     const RegistryArchive archive(path);
     const DumpSummary summary = archive.summarize().value();
     const std::string& version = summary.header.formatVersion;
     console.out << "Формат: " << (version.empty() ? "не указан" : version) << "\n";
     console.out << "Время обновления: " << summary.header.updateTime << "\n";
     console.out << "Записей: " << summary.entries << "\n";
+    console.out << SignatureVerdictLine(signature.get()) << "\n";
     return kExitOk;
 }
 
@@ -105,7 +110,7 @@ bool WritesToStandardOutput(const RegistryExportTargets& targets) {
     return false;
 }
 
-int Export(const ShowDumpArgs& args, Console& console) {
+int Export(const ShowDumpArgs& args, std::future<SignatureVerdict>& signature, Console& console) {
     const RegistryExportTargets& targets = args.targets;
     if (!targets.xlsxPath.empty() && !targets.csvPath.empty() &&
         SameOutput(targets.xlsxPath, targets.csvPath)) {
@@ -137,6 +142,7 @@ int Export(const ShowDumpArgs& args, Console& console) {
         }
     }
     report << "Записей: " << result.entries << "\n";
+    report << SignatureVerdictLine(signature.get()) << "\n";
     const std::pair<const std::string&, std::uint64_t> cuts[] = {
         {targets.xlsxPath, result.xlsxValuesCut}, {targets.csvPath, result.csvValuesCut}};
     for (const auto& [path, cut] : cuts) {
@@ -158,10 +164,14 @@ int RunShowDumpCommand(const CommandArgs& args, Console& console) {
     }
     try {
         RegistryArchive(parsed->archive).requireDump();
+        SettingsStore settings;
+        LoadSettings(settings);
+        std::future<SignatureVerdict> signature =
+            CheckArchiveSignatureAside(parsed->archive, settings);
         if (parsed->targets.xlsxPath.empty() && parsed->targets.csvPath.empty()) {
-            return PrintSummary(parsed->archive, console);
+            return PrintSummary(parsed->archive, signature, console);
         }
-        return Export(*parsed, console);
+        return Export(*parsed, signature, console);
     } catch (const std::exception& e) {
         console.err << "Ошибка: " << e.what() << "\n";
         return kExitFailure;

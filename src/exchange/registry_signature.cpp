@@ -19,8 +19,8 @@ SignatureTrust RegistrySignatureTrust(const SettingsStore& settings) {
     return trust;
 }
 
-SignatureVerdict VerifyRegistryArchive(const std::string& archivePath,
-                                       const SignatureTrust& trust) {
+SignatureVerdict VerifyRegistryArchive(const std::string& archivePath, const SignatureTrust& trust,
+                                       const std::function<bool()>& stopRequested) {
     const RegistryArchive archive(archivePath);
     SignatureVerdict verdict;
     if (!archive.hasDump()) {
@@ -36,7 +36,16 @@ SignatureVerdict VerifyRegistryArchive(const std::string& archivePath,
     if (const auto updated = ParseDumpTime(ReadDumpUpdateTime(archivePath))) {
         withDumpTime.fallbackTime = *updated;
     }
-    return VerifyDetachedSignature(*signature, archive.rawDump(), withDumpTime);
+    DumpSource content = archive.rawDump();
+    if (stopRequested) {
+        content = [content, stopRequested](char* buffer, size_t capacity) -> size_t {
+            if (stopRequested()) {
+                throw DumpError("проверка подписи прервана");
+            }
+            return content(buffer, capacity);
+        };
+    }
+    return VerifyDetachedSignature(*signature, content, withDumpTime);
 }
 
 SignatureVerdict CheckSavedArchiveSignature(

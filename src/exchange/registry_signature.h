@@ -3,6 +3,7 @@
 #include "crypto/detached_signature.h"
 #include "settings/settings_store.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -19,8 +20,10 @@ SignatureTrust RegistrySignatureTrust(const SettingsStore& settings);
 // Verifies dump.xml.sig over the whole dump.xml of the archive, streamed out of the ZIP,
 // judging the certificates at the signing time or, without one, at the dump's updateTime.
 // A missing signature or dump is a verdict too; an archive that cannot be read throws
-// DumpError.
-SignatureVerdict VerifyRegistryArchive(const std::string& archivePath, const SignatureTrust& trust);
+// DumpError. When stopRequested, polled between blocks, says so, the check ends with a
+// verdict that did not verify.
+SignatureVerdict VerifyRegistryArchive(const std::string& archivePath, const SignatureTrust& trust,
+                                       const std::function<bool()>& stopRequested = {});
 
 // The check after a fetch saved an archive: verifies it (unless it was checked before it
 // was saved), writes the verdict to the work log and, when it does not verify, mails it to

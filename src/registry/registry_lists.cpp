@@ -39,8 +39,21 @@ void ConvertInternationalNames(RegistryLists& lists) {
     }
 }
 
+void RegistryListsCollector::keep(std::uint64_t bytes) {
+    m_lists.keptBytes += bytes;
+    if (m_lists.keptBytes > m_largestMemory) {
+        throw DumpError("Значения реестра заняли бы в памяти больше " +
+                        std::to_string(m_largestMemory >> 20) +
+                        " МиБ: столько реестр не содержит, списки не записаны");
+    }
+}
+
 void RegistryListsCollector::value(const DumpEntry& entry, DumpList list, std::string_view text,
                                    bool cut) {
+    // A text in a string set takes its bytes and eight of reference.
+    if (list == kDomains || list == kUrls) {
+        keep(text.size() + 8);
+    }
     switch (list) {
         case kDomains:
             if (cut) {
@@ -95,21 +108,25 @@ void RegistryListsCollector::addUrl(std::string_view text) {
 void RegistryListsCollector::addAddress(const DumpEntry& entry, std::string_view text) {
     const bool blocked = entry.blockType == kBlockedByAddress;
     if (const auto address = ParseIpv4(text)) {
+        keep(sizeof *address);
         m_lists.ipv4.push_back(*address);
         if (blocked) {
             block(Ipv4Range{*address, *address});
         }
     } else if (const auto subnet = ParseIpv4Subnet(text)) {
+        keep(sizeof *subnet);
         m_lists.ipv4Subnets.push_back(*subnet);
         if (blocked) {
             block(Ipv4Range{subnet->network, LastOf(*subnet)});
         }
     } else if (const auto address6 = ParseIpv6(text)) {
+        keep(sizeof *address6);
         m_lists.ipv6.push_back(*address6);
         if (blocked) {
             block(Ipv6Range{*address6, *address6});
         }
     } else if (const auto subnet6 = ParseIpv6Subnet(text)) {
+        keep(sizeof *subnet6);
         m_lists.ipv6Subnets.push_back(*subnet6);
         if (blocked) {
             block(Ipv6Range{subnet6->network, LastOf(*subnet6)});
@@ -134,12 +151,14 @@ bool RegistryListsCollector::mayBlock(BlockingRefusal refusal) {
 }
 
 void RegistryListsCollector::block(const Ipv4Range& range) {
+    keep(sizeof range);
     if (mayBlock(RefusalForBlocking(range))) {
         m_lists.blockedIpv4.push_back(range);
     }
 }
 
 void RegistryListsCollector::block(const Ipv6Range& range) {
+    keep(sizeof range + sizeof(Ipv4Range));
     // An IPv4-mapped address travels as IPv4 on the wire: it is judged, and blocked, as
     // the IPv4 address it stands for.
     if (const auto mapped = MappedIpv4(range)) {

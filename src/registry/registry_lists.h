@@ -41,7 +41,14 @@ struct RegistryLists {
     // lists still hold them.
     std::uint64_t tooWideBlocks = 0;
     std::uint64_t specialBlocks = 0;
+    // The memory the values above take, counted as they come.
+    std::uint64_t keptBytes = 0;
 };
+
+// The most memory the values gathered for the lists may take: a registry that would need
+// more is refused rather than letting memory grow with whatever a dump holds. Today's
+// registry keeps some 60 MiB.
+inline constexpr std::uint64_t kLargestListsMemory = std::uint64_t(512) << 20;
 
 // Adds the ASCII forms of the international names to the domains and masks.
 void ConvertInternationalNames(RegistryLists& lists);
@@ -49,7 +56,9 @@ void ConvertInternationalNames(RegistryLists& lists);
 // Gathers the lists of the entries read through it.
 class RegistryListsCollector : public DumpVisitor {
 public:
-    explicit RegistryListsCollector(RegistryLists& lists) : m_lists(lists) {}
+    explicit RegistryListsCollector(RegistryLists& lists,
+                                    std::uint64_t largestMemory = kLargestListsMemory)
+        : m_lists(lists), m_largestMemory(largestMemory) {}
 
     void header(const DumpHeader& header) override { m_lists.header = header; }
     bool entry(const DumpEntry&) override {
@@ -67,8 +76,11 @@ private:
     void block(const Ipv4Range& range);
     void block(const Ipv6Range& range);
     bool mayBlock(BlockingRefusal refusal);
+    // Counts memory the lists are about to take; throws DumpError beyond the largest.
+    void keep(std::uint64_t bytes);
 
     RegistryLists& m_lists;
+    std::uint64_t m_largestMemory;
 };
 
 }  // namespace vardex

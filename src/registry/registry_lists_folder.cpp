@@ -169,7 +169,8 @@ void RefuseShrink(const RegistryListsReport& report, const std::string& folder,
 }  // namespace
 
 RegistryListsReport WriteRegistryLists(const std::string& archivePath, const std::string& folder,
-                                       const ListsShrinkRule& rule) {
+                                       const ListsShrinkRule& rule,
+                                       const std::function<void()>& beforeReplacing) {
     // Made first, so that an unwritable folder fails before a long reading.
     ListsFolder out(folder);
     RegistryLists lists;
@@ -191,6 +192,9 @@ RegistryListsReport WriteRegistryLists(const std::string& archivePath, const std
     WriteAddresses(out, lists, report, updateTime);
     urls.get();
     names.get();
+    if (beforeReplacing) {
+        beforeReplacing();
+    }
     RefuseShrink(report, folder, rule);
     out.commit();
     return report;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -38,10 +39,12 @@ struct ListsShrinkRule {
 // folder: domains.txt, domain-masks.txt, urls.txt, ipv4.txt, ipv4-subnets.txt, ipv6.txt,
 // ipv6-subnets.txt (each sorted, each line once), vardex.nft and rpz.zone. The folder is
 // replaced whole, or not at all when anything fails, or when the new lists hold fewer
-// lines than the rule allows against the folder's (ListsShrinkError). Throws DumpError for
+// lines than the rule allows against the folder's (ListsShrinkError), or when
+// beforeReplacing, called once the new lists are written, throws. Throws DumpError for
 // the archive, naming it, and FileError for the folder.
 RegistryListsReport WriteRegistryLists(const std::string& archivePath, const std::string& folder,
-                                       const ListsShrinkRule& rule = {});
+                                       const ListsShrinkRule& rule = {},
+                                       const std::function<void()>& beforeReplacing = {});
 
 class ListsShrinkError : public std::runtime_error {
 public:

@@ -25,10 +25,16 @@ TEST(CliDiff, PrintsTheThreeCountsAndWritesTheTableWhereAsked) {
         dir.file("new.zip"), Dump("<content id=\"2\" hash=\"C\"/><content id=\"3\" hash=\"D\"/>"
                                   "<content id=\"4\" hash=\"E\"/>"));
     const std::string counts = "Добавлено: 2\nУдалено: 1\nИзменено: 1\n";
+    // Whether the registry operator signed each is said beside the three lines.
+    const std::string unsigned_ =
+        "Подпись реестра не подтверждена: подпись не читается: это не подпись CMS в кодировке "
+        "DER\n";
+    const std::string signatures = "Старый архив: " + unsigned_ + "Новый архив: " + unsigned_;
 
     const CliResult plain = RunCli({"diff", older, newer});
     EXPECT_EQ(plain.exitCode, kExitOk) << plain.err;
     EXPECT_EQ(plain.out, counts);
+    EXPECT_EQ(plain.err, signatures);
 
     const std::string csv = dir.file("changes.csv");
     const CliResult table = RunCli({"diff", older, newer, "--csv", csv});
@@ -39,7 +45,7 @@ TEST(CliDiff, PrintsTheThreeCountsAndWritesTheTableWhereAsked) {
     // On standard output the table stays unmixed: the counts go to the error stream.
     const CliResult piped = RunCli({"diff", older, newer, "--csv", "-"});
     EXPECT_EQ(piped.exitCode, kExitOk) << piped.err;
-    EXPECT_EQ(piped.err, counts);
+    EXPECT_EQ(piped.err, counts + signatures);
 }
 
 TEST(CliDiff, FailsWithTheReasonOrTheUsage) {

@@ -23,24 +23,29 @@ const Names kListFiles = {"domain-masks.txt", "domains.txt",      "ipv4-subnets.
 
 TEST(CliLists, WritesTheListsAndSaysWhatTheyHoldAndWhatWasLeftOut) {
     test::TempDir dir;
-    const std::string archive = test::WriteDumpArchive(
+    const std::string archive = test::SignRegistryArchive(test::WriteDumpArchive(
         dir.file("R_1.zip"),
         test::DumpXml(R"(formatVersion="2.4" updateTime="2026-12-12T10:00:00+03:00")",
                       "<content id=\"1\" blockType=\"ip\"><ip>192.0.2.1</ip><ip>192.0.2.300</ip>"
                       "<ipv6>2001:db8::1</ipv6><ipSubnet>10.0.0.0/8</ipSubnet>"
                       "<domain>пример.рф</domain><domain>a b</domain><url>http://a/</url><url/>"
-                      "</content>"));
+                      "</content>")));
     const std::string out = dir.file("lists");
     const test::CliResult written = test::RunCli({"lists", archive, "--out", out});
     EXPECT_EQ(written.exitCode, kExitOk) << written.err;
-    EXPECT_EQ(written.out, "Списки записаны: " + out +
-                               "\nЗаписей: 1\nДоменов: 1, масок доменов: 0, URL: 1\n"
-                               "Адресов IPv4: 1, подсетей IPv4: 1, адресов IPv6: 1, подсетей "
-                               "IPv6: 0\n");
+    EXPECT_TRUE(written.out.starts_with(
+        "Списки записаны: " + out +
+        "\nПодпись реестра проверена: Роскомнадзор, ОГРН 1087746736296, подписан "))
+        << written.out;
+    EXPECT_TRUE(
+        written.out.ends_with("\nЗаписей: 1\nДоменов: 1, масок доменов: 0, URL: 1\n"
+                              "Адресов IPv4: 1, подсетей IPv4: 1, адресов IPv6: 1, "
+                              "подсетей IPv6: 0\n"))
+        << written.out;
     EXPECT_EQ(written.err,
               "Пропущено доменов, не переводимых в ASCII или не являющихся именами хостов: 1\n"
               "Пропущено неверных IP-адресов и подсетей: 1\n"
-              "Пропущено пустых, многострочных и длиннее 16 МБ URL: 1\n"
+              "Пропущено пустых, многострочных и длиннее 8 МиБ URL: 1\n"
               "Не вошло в vardex.nft адресов и подсетей специального назначения (своя сеть, "
               "петля, частные, локальные, групповые, зарезервированные): 1\n");
     EXPECT_EQ(test::NamesInFolder(out), kListFiles);
@@ -102,6 +107,47 @@ TEST(CliLists, AFailureSaysWhyNamingTheFileAndLeavesTheOlderListsAsTheyWere) {
     }
 }
 
+// Lists from an archive the registry operator did not sign would reach the filters root
+// loads: they never replace the older ones unless the administrator says so.
+TEST(CliLists, AnArchiveWhoseSignatureFailsLeavesTheListsAsTheyWereUnlessTold) {
+    test::TempDir dir;
+    test::ScopedEnv home("VARDEX_HOME", dir.path());
+    const std::string good = dir.file("R_good.zip");
+    test::MakeRegistryArchive(good, 50);
+    const std::string out = dir.file("lists");
+    ASSERT_EQ(test::RunCli({"lists", good, "--out", out}).exitCode, kExitOk);
+    const std::string olderUrls = ReadFileData(out + "/urls.txt");
+    const struct {
+        const char* signature;
+        const char* reason;
+    } cases[] = {
+        {"tampered", "подпись не соответствует реестру"},
+        {"none", "в архиве нет подписи dump.xml.sig"},
+    };
+    for (const auto& c : cases) {
+        const std::string forged = dir.file(std::string("R_") + c.signature + ".zip");
+        test::MakeRegistryArchiveWith(forged, 60, {"--signature", c.signature, "--seed", "2"});
+        const test::CliResult refused = test::RunCli({"lists", forged, "--out", out});
+        EXPECT_EQ(refused.exitCode, kExitFailure) << c.signature;
+        EXPECT_TRUE(refused.err.starts_with("Ошибка: Подпись реестра не подтверждена: " +
+                                            std::string(c.reason)))
+            << refused.err;
+        EXPECT_TRUE(
+            refused.err.ends_with(". Списки не записаны, папка оставлена как была; "
+                                  "построить их из этого архива все же: vardex lists " +
+                                  forged + " --out " + out + " --no-verify\n"))
+            << refused.err;
+        EXPECT_EQ(ReadFileData(out + "/urls.txt"), olderUrls) << c.signature;
+        EXPECT_EQ(test::NamesInFolder(out), kListFiles) << c.signature;
+
+        const test::CliResult told = test::RunCli({"lists", forged, "--out", out, "--no-verify"});
+        EXPECT_EQ(told.exitCode, kExitOk) << told.err;
+        EXPECT_EQ(told.err, "Подпись реестра не проверялась (--no-verify)\n");
+        EXPECT_NE(ReadFileData(out + "/urls.txt"), olderUrls) << c.signature;
+        ASSERT_EQ(test::RunCli({"lists", good, "--out", out}).exitCode, kExitOk);
+    }
+}
+
 // A registry that lost most of its values is more likely damaged or forged than real:
 // its lists, which would unblock what they no longer hold, replace the older ones only
 // when the administrator says so, or within DUMP_SHRINK.
@@ -112,8 +158,8 @@ TEST(CliLists, ListsThatLostMostOfTheirValuesReplaceTheOlderOnlyWhenAsked) {
     const std::string shrunk = dir.file("R_shrunk.zip");
     test::MakeRegistryArchive(full, 200);
     test::MakeRegistryArchive(shrunk, 20);  // the first 20 of the 200
-    const std::string empty = test::WriteDumpArchive(dir.file("R_empty.zip"),
-                                                     test::DumpXml(R"(formatVersion="2.4")", ""));
+    const std::string empty = test::SignRegistryArchive(test::WriteDumpArchive(
+        dir.file("R_empty.zip"), test::DumpXml(R"(formatVersion="2.4")", "")));
     const std::string out = dir.file("lists");
     ASSERT_EQ(test::RunCli({"lists", full, "--out", out}).exitCode, kExitOk);
     const std::string olderUrls = ReadFileData(out + "/urls.txt");
@@ -151,7 +197,9 @@ TEST(CliLists, ShowsTheUsageForWrongWords) {
          }) {
         const test::CliResult usage = test::RunCli(args);
         EXPECT_EQ(usage.exitCode, kExitUsage) << args.size();
-        EXPECT_EQ(usage.err, "Использование: vardex lists АРХИВ --out КАТАЛОГ [--allow-shrink]\n");
+        EXPECT_EQ(usage.err,
+                  "Использование: vardex lists АРХИВ --out КАТАЛОГ [--allow-shrink] "
+                  "[--no-verify]\n");
     }
 }
 

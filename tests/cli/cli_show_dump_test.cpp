@@ -29,15 +29,19 @@ TEST(CliShowDump, PrintsTheSummaryOrWritesTheTables) {
 
     const CliResult summary = RunCli({"show-dump", archive});
     EXPECT_EQ(summary.exitCode, kExitOk) << summary.err;
-    EXPECT_EQ(summary.out,
-              "Формат: 2.4\nВремя обновления: 2026-12-12T10:00:00+03:00\nЗаписей: 120\n");
+    const std::string verified =
+        "Подпись реестра проверена: Роскомнадзор, ОГРН 1087746736296, подписан ";
+    EXPECT_TRUE(summary.out.starts_with(
+        "Формат: 2.4\nВремя обновления: 2026-12-12T10:00:00+03:00\nЗаписей: 120\n" + verified))
+        << summary.out;
 
     const std::string xlsx = dir.file("r.xlsx");
     const std::string csv = dir.file("r.csv");
     const CliResult written = RunCli({"show-dump", archive, "--csv", csv, "--xlsx", xlsx});
     EXPECT_EQ(written.exitCode, kExitOk) << written.err;
-    EXPECT_EQ(written.out,
-              "Таблица записана: " + xlsx + "\nТаблица записана: " + csv + "\nЗаписей: 120\n");
+    EXPECT_TRUE(written.out.starts_with("Таблица записана: " + xlsx + "\nТаблица записана: " + csv +
+                                        "\nЗаписей: 120\n" + verified))
+        << written.out;
     EXPECT_TRUE(FileExists(xlsx));
     const std::string table = ReadFileData(csv);
     EXPECT_EQ(table.rfind("\xEF\xBB\xBFID;INCLUDETIME;URGENCYTYPE;", 0), 0u) << table.substr(0, 80);
@@ -55,7 +59,9 @@ TEST(CliShowDump, SaysHowManyValuesACellCouldNotHold) {
     const CliResult written = RunCli({"show-dump", archive, "--xlsx", xlsx, "--csv", csv});
     EXPECT_EQ(written.exitCode, kExitOk) << written.err;
     EXPECT_EQ(written.out, "Таблица записана: " + xlsx + "\nТаблица записана: " + csv +
-                               "\nЗаписей: 2\nОбрезано значений, не вместившихся в ячейку, в " +
+                               "\nЗаписей: 2\nПодпись реестра не подтверждена: подпись не "
+                               "читается: это не подпись CMS в кодировке DER\nОбрезано значений, "
+                               "не вместившихся в ячейку, в " +
                                xlsx + ": 2\n");
 }
 
@@ -189,7 +195,8 @@ TEST(CliShowDump, PipesATableToStandardOutputAndReportsOnTheErrorStream) {
     const std::string table = ReadFileData(dir.file("piped.csv"));
     EXPECT_EQ(table.rfind("\xEF\xBB\xBFID;", 0), 0u) << table;
     EXPECT_EQ(std::count(table.begin(), table.end(), '\n'), 6) << table;
-    EXPECT_EQ(ReadFileData(dir.file("report.txt")), "Таблица записана: -\nЗаписей: 5\n");
+    EXPECT_TRUE(ReadFileData(dir.file("report.txt"))
+                    .starts_with("Таблица записана: -\nЗаписей: 5\nПодпись реестра проверена: "));
 
     EXPECT_EQ(test::RunShell(run + " --xlsx - --csv table.csv 2>report.txt | cat >piped.xlsx"), 0);
     const std::string csv = ReadFileData(dir.file("table.csv"));

@@ -52,7 +52,7 @@ TEST(BashCompletion, CompletesCommandsOptionsAndKeys) {
         {"vardex config set SMTPP", "SMTPPort SMTPPassword"},
         {"vardex config get ONS", "ONSAVE ONSAVETIMEOUT"},
         {"vardex show-dump a.zip --c", "--csv"},
-        {"vardex lists a.zip --", "--allow-shrink --out"},
+        {"vardex lists a.zip --", "--allow-shrink --no-verify --out"},
     };
     for (const auto& c : cases) {
         WriteFileData("source " + dir.file("vardex") + "\nCOMP_WORDS=(" + c.words +

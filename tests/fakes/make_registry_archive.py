@@ -241,6 +241,19 @@ def make_archive(path, entries=None, dump_size=None, seed=1, compression="deflat
     return {"entries": count, "dump_bytes": dump_bytes, "zip_bytes": zip_bytes}
 
 
+def sign_existing(path, signer_cert=SIGNER_CERT, signer_key=SIGNER_KEY):
+    """Signs the dump.xml of the archive at `path` as the registry operator's stand-in,
+    replacing any dump.xml.sig it holds; every other member is kept as it is."""
+    signed = sign_dump(path, signer_cert, signer_key)
+    temporary = path + ".signing"
+    with zipfile.ZipFile(path) as source, zipfile.ZipFile(temporary, "w") as target:
+        for info in source.infolist():
+            if info.filename != "dump.xml.sig":
+                target.writestr(info, source.read(info))
+        target.writestr(zip_entry("dump.xml.sig", zipfile.ZIP_DEFLATED, 6), signed)
+    os.replace(temporary, path)
+
+
 def main():
     parser = argparse.ArgumentParser(
         description="Write a made-up registry archive (ZIP with dump.xml in Windows-1251 "
@@ -251,6 +264,8 @@ def main():
                       help="number of <content> entries (default 10)")
     size.add_argument("--dump-size", type=int, metavar="BYTES",
                       help="add entries until dump.xml has at least BYTES bytes")
+    size.add_argument("--sign-existing", action="store_true",
+                      help="sign the dump.xml of the archive already at --out instead")
     parser.add_argument("--seed", type=int, default=1, help="same seed, same archive (1)")
     parser.add_argument("--compression", choices=("deflated", "stored"), default="deflated")
     parser.add_argument("--compresslevel", type=int, default=6, metavar="0-9",
@@ -268,6 +283,9 @@ def main():
     parser.add_argument("--faketime", metavar="TIME",
                         help="sign at this moment, e.g. '2015-06-01 12:00:00' (needs faketime)")
     args = parser.parse_args()
+    if args.sign_existing:
+        sign_existing(args.out, args.signer_cert, args.signer_key)
+        return 0
     if args.entries is None and args.dump_size is None:
         args.entries = 10
     result = make_archive(args.out, args.entries, args.dump_size, args.seed, args.compression,

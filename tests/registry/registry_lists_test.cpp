@@ -2,12 +2,17 @@
 
 #include "common/files.h"
 #include "dump_fixture.h"
+#include "registry/registry_lists.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 
 namespace vardex {
 namespace {
@@ -302,6 +307,39 @@ TEST(RegistryListsGuards, NoSingleEntryCutsTheInternetATopLevelDomainOrTheResolv
         std::string::npos)
         << zone;
     EXPECT_EQ(report.namesOutOfZone, 3u);
+}
+
+// However many values a hostile dump piles up, the lists keep no more than their bound:
+// past it the reading ends with the reason, in a child process that may map little more.
+TEST(RegistryListsBound, AHostileRegistryIsRefusedBeforeItsValuesOutgrowTheBound) {
+    constexpr std::uint64_t kBound = std::uint64_t(32) << 20;
+    const auto run = [&] {
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        // Vectors grow by doubling: twice the bound, and room for the reader.
+        const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + 3 * kBound;
+        const rlimit bound{limit, limit};
+        setrlimit(RLIMIT_AS, &bound);
+        ::vardex::RegistryLists lists;
+        RegistryListsCollector collector(lists, kBound);
+        try {
+            ReadDump(test::RepeatedSource({
+                         {"<?xml version=\"1.0\"?><reg:register formatVersion=\"2.4\">"
+                          "<content id=\"1\" blockType=\"ip\">"},
+                         {"<url>http://example.com/" + std::string(1000, 'u') + "</url>", 10000},
+                         {"<ipv6Subnet>2a02:6b8::/48</ipv6Subnet><ip>5.6.7.8</ip>", 10'000'000},
+                         {"</content></reg:register>"},
+                     }),
+                     collector);
+        } catch (const DumpError& e) {
+            const bool told = std::string(e.what()) ==
+                              "Значения реестра заняли бы в памяти больше 32 МиБ: столько реестр "
+                              "не содержит, списки не записаны";
+            std::exit(told && lists.keptBytes > kBound ? 0 : 2);
+        }
+        std::exit(1);
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

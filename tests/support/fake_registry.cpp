@@ -67,11 +67,11 @@ std::string FakeRegistryService::piece(int n, const std::string& name) const {
     return std::filesystem::exists(path) ? ReadFileData(path) : std::string();
 }
 
-std::string MakeRegistryArchiveWith(const std::string& path, int entries,
-                                    const std::vector<std::string>& words) {
-    std::string command = Quoted(kSystemPython) + " " +
-                          Quoted(FakeServerScript("make_registry_archive.py")) + " --out " +
-                          Quoted(path) + " --entries " + std::to_string(entries);
+namespace {
+
+std::string RunArchiveMaker(const std::vector<std::string>& words) {
+    std::string command =
+        Quoted(kSystemPython) + " " + Quoted(FakeServerScript("make_registry_archive.py"));
     for (const std::string& word : words) {
         command += " " + Quoted(word);
     }
@@ -94,6 +94,20 @@ std::string MakeRegistryArchiveWith(const std::string& path, int entries,
         throw std::runtime_error("make_registry_archive.py failed: " + output);
     }
     return output;
+}
+
+}  // namespace
+
+std::string MakeRegistryArchiveWith(const std::string& path, int entries,
+                                    const std::vector<std::string>& words) {
+    std::vector<std::string> all = {"--out", path, "--entries", std::to_string(entries)};
+    all.insert(all.end(), words.begin(), words.end());
+    return RunArchiveMaker(all);
+}
+
+std::string SignRegistryArchive(const std::string& path) {
+    RunArchiveMaker({"--out", path, "--sign-existing"});
+    return path;
 }
 
 std::string MakeRegistryArchive(const std::string& path, int entries,

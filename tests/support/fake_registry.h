@@ -46,5 +46,8 @@ std::string MakeRegistryArchive(const std::string& path, int entries,
 // The same with more words for the script: "--signature tampered", "--signer-cert PEM", ...
 std::string MakeRegistryArchiveWith(const std::string& path, int entries,
                                     const std::vector<std::string>& words);
+// Signs the dump.xml of the archive at the path with the registry operator's stand-in
+// certificate, replacing its dump.xml.sig; returns the path.
+std::string SignRegistryArchive(const std::string& path);
 
 }  // namespace vardex::test
