@@ -13,3 +13,4 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/bench/diff.sh" "$root/build-bench/bench" "$root/build-bench/vardex"
 "$root/bench/lists.sh" "$root/build-bench/bench" "$root/build-bench/vardex"
 "$root/bench/verify.sh" "$root/build-bench/bench" "$root/build-bench/vardex"
+"$root/bench/bounds.sh" "$root/build-bench/bench" "$root/build-bench/vardex"

@@ -5,9 +5,15 @@
 #include "registry/dump_reader.h"
 #include "support/temp_dir.h"
 
+#include "zip_fixture.h"
+
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 
 namespace vardex {
 namespace {
@@ -138,6 +144,42 @@ TEST_F(RegistryDiffTest, WhenOnlyOneDumpHasHashesTheValuesDecide) {
                   "Изменения реестра: добавлено 0, удалено 0, изменено 4")
             << older << " " << newer;
     }
+}
+
+// However many entries a dump holds, the comparison keeps at most its bound of them, in
+// little memory each: a newer dump of one entry more than the bound, every one of them new,
+// is refused by a child process that may map no more than 256 MiB beyond what it held.
+TEST_F(RegistryDiffTest, ADumpBeyondTheBoundIsRefusedWithinItsMemory) {
+    const std::string older = archive("old.zip", Entry("0", "entryType=\"1\"", ""));
+    const std::string newer = m_dir.file("new.zip");
+    {
+        std::string body;
+        body.reserve(size_t(kMostComparedEntries) * 26);
+        for (std::uint64_t id = 1; id <= kMostComparedEntries + 1; ++id) {
+            body += "<content id=\"";
+            body += std::to_string(id);
+            body += "\"/>\n";
+        }
+        test::WriteZip(newer, {{"dump.xml", DumpXml("formatVersion=\"2.4\"", body), true}});
+    }
+    const auto run = [&] {
+        long pages = 0;
+        std::ifstream("/proc/self/statm") >> pages;
+        const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (256u << 20);
+        const rlimit bound{limit, limit};
+        setrlimit(RLIMIT_AS, &bound);
+        try {
+            CompareRegistryArchives(older, newer);
+        } catch (const DumpError& e) {
+            const std::string told = e.what();
+            std::exit(told.find(newer) != std::string::npos &&
+                              told.find("больше 4000000 записей") != std::string::npos
+                          ? 0
+                          : 2);
+        }
+        std::exit(1);
+    };
+    EXPECT_EXIT(run(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(RegistryDiffTest, AStopEndsTheComparisonWithoutATable) {
