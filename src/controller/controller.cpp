@@ -15,6 +15,7 @@
 #include "exchange/request_submission.h"
 #include "log/work_log.h"
 #include "schedule/archive_retention.h"
+#include "schedule/missed_run.h"
 #include "schedule/next_run.h"
 #include "schedule/periodicity.h"
 #include "schedule/slot_check.h"
@@ -263,10 +264,13 @@ void TfrmMain::actStart() {
     RequeryCount = 0;
     const LocalTime now = Now();
     m_slotSkipped = {};
+    int usedSlots = 0;
+    std::string problems;
     for (int slot = 1; slot <= keys::kSlotCount; ++slot) {
         if (!slotRuns(slot)) {
             continue;
         }
+        ++usedSlots;
         auto& next = NextRunTime[size_t(slot - 1)];
         if (m_options.onlySlot) {
             next = now;
@@ -277,9 +281,16 @@ void TfrmMain::actStart() {
             WriteWorkLog("Строка " + std::to_string(slot) +
                          " расписания пропущена: " + problem->text);
             m_slotSkipped[size_t(slot - 1)] = true;
+            problems += (problems.empty() ? "" : "; ") + problem->text;
             continue;
         }
         next = periodicityOf(slot) == int(Periodicity::Periodic) ? now : computeNextRun(slot, now);
+        catchUpMissedRun(slot, now);
+    }
+    // Started with nothing it could ever run, the schedule would only seem to work.
+    if (usedSlots > 0 && runningSlots().empty()) {
+        throw std::invalid_argument("Ни одна строка расписания не может быть выполнена: " +
+                                    problems);
     }
     ReadOperatorIdentity(m_settings, IsAppMode ? RunMode::Application : RunMode::Service, identity);
     const CertInfoRecord& cert = identity.signingCertInfo;
@@ -396,6 +407,45 @@ LocalTime TfrmMain::computeNextRun(int slot, LocalTime now) const {
                           now);
 }
 
+void TfrmMain::catchUpMissedRun(int slot, LocalTime now) {
+    if (periodicityOf(slot) == int(Periodicity::Periodic)) {
+        return;
+    }
+    const auto lastAttempt = m_watch.lastAttemptTime(slot);
+    if (!lastAttempt) {
+        return;
+    }
+    const auto missed =
+        LatestMissedRun(periodicityOf(slot), m_settings.get(keys::Slot(keys::PeriodTime, slot)),
+                        UnixSecondsToLocal(*lastAttempt), now);
+    if (!missed) {
+        return;
+    }
+    // A registry missed for a day costs the operator a fine: the run is made up at once,
+    // once, however many were missed.
+    NextRunTime[size_t(slot - 1)] = now;
+    WriteWorkLog("Пропущенный запуск по строке " + std::to_string(slot) + " расписания (" +
+                 FormatDisplayTime(*missed).substr(0, 16) + ") выполняется сейчас");
+}
+
+void TfrmMain::noteMissedRun(int slot, LocalTime waitingSince, LocalTime now) {
+    if (m_options.onlySlot || periodicityOf(slot) == int(Periodicity::Periodic)) {
+        return;
+    }
+    // Due after the scheduler's last look, and long past at this one: the computer slept
+    // or its clock stepped forward across the slot's time. Late only by a cycle of another
+    // slot, it would have been due before the scheduler's wait began.
+    const LocalTime due = NextRunTime[size_t(slot - 1)];
+    if (due <= waitingSince || now - due < kMissedAfter) {
+        return;
+    }
+    const auto missed =
+        LatestMissedRun(periodicityOf(slot), m_settings.get(keys::Slot(keys::PeriodTime, slot)),
+                        due - std::chrono::seconds(1), now);
+    WriteWorkLog("Пропущенный запуск по строке " + std::to_string(slot) + " расписания (" +
+                 FormatDisplayTime(missed.value_or(due)).substr(0, 16) + ") выполняется сейчас");
+}
+
 void TfrmMain::followClockSteps(LocalTime now) {
     if (m_options.onlySlot) {
         return;
@@ -426,6 +476,9 @@ void TfrmMain::TimerTimer() {
         RefreshStatus();
     }
     const LocalTime now = Now();
+    // Since when the scheduler has been waiting: its last tick, or the end of the last cycle.
+    const LocalTime waitingSince = std::max(m_lastTick, ArmTime);
+    m_lastTick = now;
     followClockSteps(now);
     int slot = 0;
     for (int n = 1; n <= keys::kSlotCount && slot == 0; ++n) {
@@ -437,6 +490,7 @@ void TfrmMain::TimerTimer() {
         m_timer->setEnabled(true);
         return;
     }
+    noteMissedRun(slot, waitingSince, now);
     NextRunTime[size_t(slot - 1)] =
         m_options.onlySlot ? LocalTime::max() : computeNextRun(slot, Now());
     CurrentSlot = slot;

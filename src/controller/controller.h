@@ -150,6 +150,12 @@ private:
     int periodicityOf(int slot) const;
     LocalTime computeNextRun(int slot, LocalTime now) const;
     void followClockSteps(LocalTime now);
+    // Brings the slot's run forward to now when one fell due while the program was not
+    // running to make it.
+    void catchUpMissedRun(int slot, LocalTime now);
+    // Logs a run the scheduler could not make at its time while the program ran: the
+    // computer was asleep or its clock stepped forward.
+    void noteMissedRun(int slot, LocalTime waitingSince, LocalTime now);
     void reportCodeNotSaved(const std::string& code, const std::exception& failure);
     void runRetention();
     // Goes on polling the code a cut-off cycle left (pending_code.h) when its slot runs;
@@ -182,6 +188,9 @@ private:
     ActionStates m_actions;
     bool m_dumpDateKnown = true;
     std::array<bool, 3> m_slotSkipped{};  // used, but its settings cannot be scheduled
+    LocalTime m_lastTick{};               // the scheduler's last look at the slots
+    // Later than this past its time, a run was missed rather than merely late by a tick.
+    static constexpr std::chrono::minutes kMissedAfter{2};
     std::unique_ptr<ControllerTimer> m_timer;
     std::unique_ptr<ControllerTimer> m_timerZaprCode;
     std::unique_ptr<ControllerTimer> m_timerZapr;

@@ -48,6 +48,11 @@ void CycleWatch::reload() {
     }
 }
 
+std::optional<std::int64_t> CycleWatch::lastAttemptTime(int slot) {
+    reload();
+    return m_record.slot(slot).lastAttemptTime;
+}
+
 void CycleWatch::submissionRefused(const SettingsStore& settings,
                                    const std::vector<int>& slotNumbers) {
     reload();

@@ -38,6 +38,9 @@ public:
     void cycleEnded(const SettingsStore& settings, const std::vector<int>& slotNumbers, int slot,
                     CycleResult result, int polls, const std::string& archivePath,
                     const SavedArchiveCheck& check = {});
+    // When the slot's last cycle ended, as the record on disk says; nullopt before its
+    // first.
+    std::optional<std::int64_t> lastAttemptTime(int slot);
     // The alarm's notice due now, if any (see StaleAlarm).
     std::optional<AlarmNotice> checkFreshness(const SettingsStore& settings,
                                               const std::vector<int>& slotNumbers, LocalTime now);

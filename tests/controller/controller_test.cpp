@@ -5,6 +5,8 @@
 #include "exchange/dump_date_query.h"
 #include "exchange_fixture.h"
 #include "fake_timers.h"
+#include "monitor/cycle_record.h"
+#include "monitor/monitor_facts.h"
 #include "settings/settings_file.h"
 #include "settings/settings_keys.h"
 
@@ -283,6 +285,73 @@ TEST_F(Controller, AWallClockSetBackBringsTheNextRunBackWithIt) {
         << testing::PrintToString(logLines());
     timers.runUntil(MakeLocal(2027, 1, 13, 10, 0, 15));
     EXPECT_EQ(requests("sendRequest"), 1);
+}
+
+// A daily run that fell while the program was down is made up at once, once; one that was
+// made, a slot that never ran and a periodic one keep their schedule.
+TEST_F(Controller, ARunMissedWhileTheProgramWasDownIsMadeAtStart) {
+    settings.set(keys::Slot(keys::Periodicity, 1), "1");
+    settings.set(keys::Slot(keys::PeriodTime, 1), "10:00");
+    const struct {
+        const char* what;
+        std::optional<LocalTime> lastAttempt;
+        bool runsAtStart;
+    } cases[] = {
+        {"yesterday's run made, today's missed", MakeLocal(2027, 1, 14, 10, 5), true},
+        {"three days down", MakeLocal(2027, 1, 12, 10, 5), true},
+        {"today's run made", MakeLocal(2027, 1, 15, 10, 5), false},
+        {"never ran", std::nullopt, false},
+    };
+    for (const auto& c : cases) {
+        CycleRecord record;
+        if (c.lastAttempt) {
+            record.slot(1).lastAttemptTime = UnixSeconds(*c.lastAttempt);
+        }
+        WriteCycleRecord(record, CycleRecordPath());
+        start({});  // 2027-01-15 12:00, with a new service
+        EXPECT_EQ(requests("sendRequest"), c.runsAtStart ? 1 : 0) << c.what;
+        EXPECT_EQ(logged("Пропущенный запуск по строке 1 расписания (15.01.2027 10:00) "
+                         "выполняется сейчас"),
+                  c.runsAtStart)
+            << c.what;
+        timers.runFor(2min);  // the cycle ends, leaving no code to resume
+        controller.reset();
+        std::filesystem::remove(dir.file("vardex.log"));
+    }
+}
+
+// Asleep or with its clock stepped forward across the slot's time, the running program
+// makes the run at its next look, once, and says so.
+TEST_F(Controller, ARunMissedWhileTheComputerSleptIsMadeAtOnceAndLogged) {
+    settings.set(keys::Slot(keys::Periodicity, 1), "1");
+    settings.set(keys::Slot(keys::PeriodTime, 1), "10:00");
+    start({});  // 2027-01-15 12:00: due tomorrow at 10:00
+    timers.stepWallClock(48h);
+    timers.runFor(20s);
+    EXPECT_EQ(requests("sendRequest"), 1);
+    EXPECT_TRUE(
+        logged("Пропущенный запуск по строке 1 расписания (17.01.2027 10:00) "
+               "выполняется сейчас"))
+        << testing::PrintToString(logLines());
+    // A run late only by a tick is no missed run.
+    timers.runUntil(MakeLocal(2027, 1, 18, 10, 0, 15));
+    EXPECT_EQ(requests("sendRequest"), 2);
+    EXPECT_EQ(loggedStartingWith("Пропущенный запуск").size(), 1u);
+}
+
+// With every used slot unusable nothing would ever run: the start fails with the reasons.
+TEST_F(Controller, AStartWhereNoSlotCanRunFails) {
+    settings.set(keys::Slot(keys::Periodicity, 1), "11");
+    settings.set(keys::Slot(keys::PeriodTime, 1), "00 10:00");
+    try {
+        start({});
+        ADD_FAILURE() << "started";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_TRUE(std::string(e.what()).starts_with(
+            "Ни одна строка расписания не может быть выполнена: время PERIODTIME1"))
+            << e.what();
+    }
+    EXPECT_EQ(service->requestCount(), 0);
 }
 
 TEST_F(Controller, ACodeThatCannotBeSavedIsReportedAndPolledForAllTheSame) {
