@@ -4,9 +4,9 @@
 # - `vardex diff` of two dumps of 4,000,000 entries each (kMostComparedEntries) with no id
 #   in common, so that it keeps every older entry and every newer id; then a newer dump of
 #   one entry more, which it refuses;
-# - `vardex lists` of a dump of IPv6 subnets blocked by address just below the values'
-#   bound (kLargestListsMemory, 512 MiB) and of URLs just below it, and of one past it,
-#   which it refuses.
+# - `vardex lists` of dumps just below the values' bound (kLargestListsMemory, 384 MiB as
+#   counted) in three shapes: IPv6 subnets blocked by address, IPv6 addresses of entries
+#   blocked otherwise, URLs of some 100 bytes; and of one past it, which it refuses.
 # Each run reports its wall time, peak resident memory and exit code.
 # Usage: bounds.sh BENCH_BINARY_DIR VARDEX_BINARY
 set -euo pipefail
@@ -19,8 +19,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
 # make_dump PATH KIND COUNT [FIRST]: an archive whose dump.xml holds COUNT values of KIND
-# ("entries": one entry each, ids from FIRST; "ipv6": blocked IPv6 /48 subnets; "urls":
-# URLs of some 100 bytes), each different.
+# ("entries": one entry each, ids from FIRST; "blocked-ipv6": IPv6 /48 subnets of an
+# entry blocked by address; "ipv6": IPv6 addresses of an entry blocked by URL; "urls": URLs
+# of some 100 bytes), each different.
 make_dump() {
     [ -f "$1" ] && return
     echo "making $1 ..."
@@ -42,11 +43,14 @@ with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED, compresslevel=1) as z, \
             if len(batch) == 10000:
                 flush()
     else:
-        batch.append('<content id="1" entryType="1" blockType="ip">\n')
+        block = "ip" if kind == "blocked-ipv6" else "default"
+        batch.append('<content id="1" entryType="1" blockType="%s">\n' % block)
         for n in range(count):
-            if kind == "ipv6":
+            if kind == "blocked-ipv6":
                 batch.append("<ipv6Subnet>2a%02x:%x:%x::/48</ipv6Subnet>\n"
                              % (n >> 32, (n >> 16) & 0xFFFF, n & 0xFFFF))
+            elif kind == "ipv6":
+                batch.append("<ipv6>2a02:%x:%x::1</ipv6>\n" % (n >> 16, n & 0xFFFF))
             else:
                 batch.append("<url><![CDATA[http://host-%d.example.com/%s]]></url>\n"
                              % (n, "p" * 70))
@@ -80,13 +84,17 @@ run "diff at the bound ($most entries each, none in common)" \
 run "diff with a newer dump of one entry more" \
     "$vardex" diff "$data/bound-entries-a.zip" "$data/bound-entries-c.zip"
 
-# 72 bytes counted for each blocked IPv6 subnet, 8 plus its length for each URL.
-make_dump "$data/bound-ipv6-below.zip" ipv6 7400000
-make_dump "$data/bound-urls-below.zip" urls 4800000
-make_dump "$data/bound-ipv6-past.zip" ipv6 7500000
-run "lists of 7,400,000 blocked IPv6 subnets (just below the bound)" \
-    "$vardex" lists --no-verify "$data/bound-ipv6-below.zip" --out "$work/lists1"
-run "lists of 4,800,000 URLs (just below the bound)" \
-    "$vardex" lists --no-verify "$data/bound-urls-below.zip" --out "$work/lists2"
-run "lists of 7,500,000 blocked IPv6 subnets (past the bound)" \
-    "$vardex" lists --no-verify "$data/bound-ipv6-past.zip" --out "$work/lists3"
+# Counted: 144 bytes for each blocked IPv6 subnet (the subnet and its two ranges, twice
+# their size), 32 for each IPv6 address, 8 plus its length for each URL.
+make_dump "$data/bound-blocked-ipv6-below.zip" blocked-ipv6 2780000
+make_dump "$data/bound-ipv6-below.zip" ipv6 12500000
+make_dump "$data/bound-urls-below.zip" urls 3600000
+make_dump "$data/bound-blocked-ipv6-past.zip" blocked-ipv6 2800000
+run "lists of 2,780,000 blocked IPv6 subnets (just below the bound)" \
+    "$vardex" lists --no-verify "$data/bound-blocked-ipv6-below.zip" --out "$work/lists1"
+run "lists of 12,500,000 IPv6 addresses (just below the bound)" \
+    "$vardex" lists --no-verify "$data/bound-ipv6-below.zip" --out "$work/lists2"
+run "lists of 3,600,000 URLs (just below the bound)" \
+    "$vardex" lists --no-verify "$data/bound-urls-below.zip" --out "$work/lists3"
+run "lists of 2,800,000 blocked IPv6 subnets (past the bound)" \
+    "$vardex" lists --no-verify "$data/bound-blocked-ipv6-past.zip" --out "$work/lists4"
