@@ -42,12 +42,12 @@ std::optional<std::uint64_t> VersionPiece(std::string_view text) {
 
 std::optional<std::uint64_t> PackedVersion(std::string_view text) {
     const std::vector<std::string> pieces = Split(text, '.');
-    if (pieces.size() != kVersionPieces) {
+    if (pieces.size() < kVersionPieces) {
         return std::nullopt;
     }
     std::uint64_t value = 0;
-    for (const std::string& piece : pieces) {
-        const auto number = VersionPiece(piece);
+    for (size_t i = 0; i < kVersionPieces; ++i) {
+        const auto number = VersionPiece(pieces[i]);
         if (!number) {
             return std::nullopt;
         }

@@ -32,11 +32,22 @@ TEST(VersionValue, ComparesPieceByPieceAsNumbers) {
     EXPECT_EQ(VersionValue("01.002.0.00003"), VersionValue("1.2.0.3"));
 }
 
+TEST(VersionValue, PiecesAfterTheFourthAreNotLookedAt) {
+    for (const char* text : {"1.6.0.3.0", "1.6.0.3.1", "1.6.0.3.", "1.6.0.3.beta", "1.6.0.3..",
+                             "1.6.0.3.99999999999", "1.6.0.3.-1", "1.6.0.3.x\n"}) {
+        EXPECT_EQ(VersionValue(text), VersionValue("1.6.0.3")) << '"' << text << '"';
+    }
+    EXPECT_LT(VersionValue("1.6.0.3"), VersionValue("1.7.0.3.1"));
+    // The first four pieces are checked as ever, whatever follows them.
+    for (const char* text : {"1.6.0.65536.0", "1.6.0.3x.0", "1.6..3.0", "1.6.0.3\n.0"}) {
+        EXPECT_THROW(VersionValue(text), std::runtime_error) << '"' << text << '"';
+    }
+}
+
 TEST(VersionValue, OnlyFourPiecesOfDigitsWithinSixteenBitsConvert) {
     for (const char* text :
-         {"", "NOT_FOUND", "1.7", "1.6.0", "1.6.0.3.0", "1.6.0.3.beta", "1.6.0.3.", ".1.6.0.3",
-          "1.6..3", "1.6.0.x", "1.6.0.3x", "1.6.0.3\n", "1.6.0.3\r\n", " 1.6.0.3", "1.6.0.3 ",
-          "1. 6.0.3",
+         {"", "NOT_FOUND", "1.7", "1.6.0", ".1.6.0.3", "1.6..3", "1.6.0.x", "1.6.0.3x", "1.6.0.3\n",
+          "1.6.0.3\r\n", " 1.6.0.3", "1.6.0.3 ", "1. 6.0.3",
           // Out of range: these used to wrap into other versions.
           "65536.0.0.0", "0.65536.0.0", "0.0.65536.0", "0.0.0.65536", "1.6.0.99999999999",
           // Signs.

@@ -70,6 +70,11 @@ TEST_F(UpdateCheck, ComparesTheServersVersionWithTheRunningOne) {
     EXPECT_FALSE(CheckForUpdate(settings).newer);
     startServer({"--version", "32768.0.0.0"});
     EXPECT_TRUE(CheckForUpdate(settings).newer);
+    // A fifth piece is the server's own business.
+    startServer({"--version", "99.0.0.0.1"});
+    offer = CheckForUpdate(settings);
+    EXPECT_TRUE(offer.newer);
+    EXPECT_EQ(offer.latestVersion, "99.0.0.0.1");
 }
 
 TEST_F(UpdateCheck, AnswersThatAreNoVersionFailTheQuery) {
@@ -81,7 +86,6 @@ TEST_F(UpdateCheck, AnswersThatAreNoVersionFailTheQuery) {
         {"1.7", "Неверный номер версии: \"1.7\""},
         {"1.6.0.3\n", "Неверный номер версии: \"1.6.0.3?\""},
         {"0.65536.0.0", "Неверный номер версии: \"0.65536.0.0\""},
-        {"1.6.0.3.0", "Неверный номер версии: \"1.6.0.3.0\""},
         {"", "Неверный номер версии: \"\""},
     };
     for (const auto& c : cases) {
