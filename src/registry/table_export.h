@@ -47,8 +47,9 @@ public:
 // with the columns' widths) and the rows below. The first sheet carries the defined
 // names ZAG (the title cell) and TELO (the rows). Rows beyond what a sheet holds
 // (rowsPerSheet counts the two top rows too) go on to further sheets with the same
-// title and column titles, so no row is lost. A cell is cut beyond kLongestXlsxCell
-// characters. Throws ExportError when the file cannot be started.
+// title and column titles, so no row is lost. A cell, the title's included, is cut beyond
+// kLongestXlsxCell characters (a cut title counts as one value cut). Throws ExportError
+// when the file cannot be started.
 inline constexpr std::uint32_t kRowsPerXlsxSheet = 1'048'576;
 std::unique_ptr<TableExport> CreateXlsxExport(const std::string& path, const std::string& title,
                                               std::vector<ExportColumn> columns,

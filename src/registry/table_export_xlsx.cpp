@@ -6,6 +6,7 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -29,13 +30,21 @@ std::string ColumnLetters(size_t column) {
     return letters;
 }
 
+// Closing a workbook also frees it; one that was never finished is written to the pending
+// file, which then goes away with it.
+struct WorkbookCloser {
+    void operator()(lxw_workbook* book) const { workbook_close(book); }
+};
+
 class XlsxExport final : public TableExport {
 public:
-    XlsxExport(const std::string& path, std::string title, std::vector<ExportColumn> columns,
+    XlsxExport(const std::string& path, const std::string& title, std::vector<ExportColumn> columns,
                std::uint32_t rowsPerSheet)
-        : m_title(std::move(title)),
-          m_columns(std::move(columns)),
+        : m_columns(std::move(columns)),
           m_rowsPerSheet(std::max<std::uint32_t>(rowsPerSheet, kFirstBodyRow + 1)) {
+        const std::optional<std::string> cut = CutToCharacters(title, kLongestXlsxCell);
+        m_title = cut.value_or(title);
+        m_cut = cut ? 1 : 0;
         std::string bookPath;
         try {
             m_file.emplace(path);
@@ -48,28 +57,21 @@ public:
         options.constant_memory = LXW_TRUE;
         options.tmpdir = m_tempFolder.data();
         options.use_zip64 = LXW_TRUE;
-        m_book = workbook_new_opt(bookPath.c_str(), &options);
+        m_book.reset(workbook_new_opt(bookPath.c_str(), &options));
         if (!m_book) {
             throw ExportError("Не удалось создать книгу " + path);
         }
-        m_titleFormat = workbook_add_format(m_book);
+        m_titleFormat = workbook_add_format(m_book.get());
         format_set_bold(m_titleFormat);
         format_set_font_size(m_titleFormat, 14);
-        m_headerFormat = workbook_add_format(m_book);
+        m_headerFormat = workbook_add_format(m_book.get());
         format_set_bold(m_headerFormat);
         format_set_bg_color(m_headerFormat, 0xD9E1F2);
         format_set_border(m_headerFormat, LXW_BORDER_THIN);
         format_set_text_wrap(m_headerFormat);
-        m_textFormat = workbook_add_format(m_book);
+        m_textFormat = workbook_add_format(m_book.get());
         format_set_num_format(m_textFormat, "@");
         startSheet();
-    }
-
-    ~XlsxExport() override {
-        if (m_book) {
-            // Without finish() the temporary workbook is dropped with the pending file.
-            workbook_close(m_book);
-        }
     }
 
     void writeRow(std::span<const std::string_view> cells) override {
@@ -97,15 +99,14 @@ public:
 
     void finish() override {
         const std::string sheet = "'" + SheetName(1) + "'!";
-        check(workbook_define_name(m_book, "ZAG", ("=" + sheet + "$A$1").c_str()));
+        check(workbook_define_name(m_book.get(), "ZAG", ("=" + sheet + "$A$1").c_str()));
         const std::string lastColumn = ColumnLetters(m_columns.empty() ? 0 : m_columns.size() - 1);
         const std::uint32_t lastRow = std::max(m_firstSheetRows, kFirstBodyRow + 1);
-        check(workbook_define_name(m_book, "TELO",
+        check(workbook_define_name(m_book.get(), "TELO",
                                    ("=" + sheet + "$A$" + std::to_string(kFirstBodyRow + 1) + ":$" +
                                     lastColumn + "$" + std::to_string(lastRow))
                                        .c_str()));
-        lxw_workbook* book = std::exchange(m_book, nullptr);
-        check(workbook_close(book));
+        check(workbook_close(m_book.release()));
         try {
             m_file->commit();
         } catch (const FileError& e) {
@@ -119,7 +120,7 @@ public:
 private:
     void startSheet() {
         ++m_sheetNumber;
-        m_sheet = workbook_add_worksheet(m_book, SheetName(m_sheetNumber).c_str());
+        m_sheet = workbook_add_worksheet(m_book.get(), SheetName(m_sheetNumber).c_str());
         if (!m_sheet) {
             throw ExportError("Не удалось добавить лист в книгу " + m_file->path());
         }
@@ -155,7 +156,9 @@ private:
     std::uint32_t m_rowsPerSheet;
     std::optional<OutputFile> m_file;
     std::string m_tempFolder;
-    lxw_workbook* m_book = nullptr;
+    // After m_file: closed before the pending file is dropped, also when the constructor
+    // throws.
+    std::unique_ptr<lxw_workbook, WorkbookCloser> m_book;
     lxw_worksheet* m_sheet = nullptr;
     lxw_format* m_titleFormat = nullptr;
     lxw_format* m_headerFormat = nullptr;

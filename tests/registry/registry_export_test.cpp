@@ -274,6 +274,25 @@ TEST_F(RegistryExportTest, KeepsLongValuesWholeAndCountsWhatACellCannotHold) {
         std::string(Utf8Prefix(url, kLongestXlsxCell - Utf8Length(mark))) + mark));
 }
 
+TEST_F(RegistryExportTest, AnUpdateTimeLongerThanACellIsCutInTheTitle) {
+    const std::string updateTime(40000, 't');
+    const std::string archive = WriteDumpArchive(
+        m_dir.file("r.zip"),
+        DumpXml("formatVersion=\"2.4\" updateTime=\"" + updateTime + "\"", Entries(2)));
+    const RegistryExportResult result =
+        ExportRegistryArchive(archive, {m_dir.file("registry.xlsx"), {}}, {});
+    ASSERT_EQ(result.outcome, RegistryExportOutcome::Written);
+    EXPECT_EQ(result.xlsxValuesCut, 1u);
+    const test::XlsxContent book = test::ReadXlsx(m_dir.file("registry.xlsx"));
+    const std::string sheet = book.sheets.at(0);
+    const std::string mark(kCutMark);
+    EXPECT_TRUE(test::SameLongText(
+        book.text(sheet, "A1"),
+        "Реестр от " + updateTime.substr(0, kLongestXlsxCell - Utf8Length("Реестр от " + mark)) +
+            mark));
+    EXPECT_EQ(book.text(sheet, "A4"), "2");
+}
+
 // The resident memory of this process, in KiB.
 long ResidentKib() {
     std::ifstream status("/proc/self/status");

@@ -140,6 +140,27 @@ TEST(TableExport, ValuesBeyondACellAreCutWithAMarkAndCounted) {
         "\xEF\xBB\xBFID;URL;IP\r\n1;\"" + fullCsv + "\";" + cutCsv + "\r\n2;" + cutCsv + ";\r\n"));
 }
 
+// A dump's updateTime is the title: one longer than a cell is cut on every sheet, as a
+// value would be, instead of failing the book.
+TEST(TableExport, ATitleBeyondACellIsCutOnEverySheet) {
+    test::TempDir dir;
+    const std::string title = "Реестр от " + Repeat("ж", kLongestXlsxCell);
+    const std::string mark(kCutMark);
+    auto xlsx = CreateXlsxExport(dir.file("t.xlsx"), title, kColumns, 3);
+    xlsx->writeRow(Row({"1", "a", "b"}));
+    xlsx->writeRow(Row({"2", "c", "d"}));
+    xlsx->finish();
+    EXPECT_EQ(xlsx->valuesCut(), 1u);
+    const test::XlsxContent book = test::ReadXlsx(dir.file("t.xlsx"));
+    ASSERT_EQ(book.sheets, (std::vector<std::string>{"Лист1", "Лист2"}));
+    const std::string cut =
+        "Реестр от " + Repeat("ж", kLongestXlsxCell - Utf8Length("Реестр от " + mark)) + mark;
+    for (const std::string& sheet : book.sheets) {
+        EXPECT_TRUE(test::SameLongText(book.text(sheet, "A1"), cut)) << sheet;
+    }
+    EXPECT_EQ(book.text("Лист2", "A3"), "2");
+}
+
 TEST(TableExport, RowsBeyondASheetGoOnToTheNextWithTheSameTop) {
     test::TempDir dir;
     const std::string path = dir.file("dump.xlsx");
