@@ -20,6 +20,7 @@ namespace vardex {
 namespace {
 
 constexpr size_t kFlushSize = 1 << 20;
+constexpr size_t kCompareBlock = 1 << 16;
 constexpr const char* kTempPrefix = ".vardex-archive-";
 // Often enough that another writer on the disk cannot take the margin between two checks
 // unnoticed, seldom enough to cost nothing beside the writing.
@@ -90,10 +91,39 @@ std::string NumberedName(const std::string& path, int number) {
     return stem + "-" + std::to_string(number) + extension;
 }
 
+// Whether the regular file at `path` holds the same bytes as the file open at `fd`. When
+// it does, the file's modification time becomes now: the archive has just arrived again,
+// and the registry's age is read from that time.
+bool TakeIfSame(int fd, const std::string& path) {
+    const int existing = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (existing < 0) {
+        return false;
+    }
+    struct stat ours {};
+    struct stat theirs {};
+    bool same = ::fstat(fd, &ours) == 0 && ::fstat(existing, &theirs) == 0 &&
+                S_ISREG(theirs.st_mode) && ours.st_size == theirs.st_size;
+    std::vector<char> a(kCompareBlock);
+    std::vector<char> b(kCompareBlock);
+    for (off_t offset = 0; same && offset < ours.st_size;) {
+        const ssize_t n = ::pread(fd, a.data(), a.size(), offset);
+        same = n > 0 && ::pread(existing, b.data(), size_t(n), offset) == n &&
+               std::memcmp(a.data(), b.data(), size_t(n)) == 0;
+        offset += n;
+    }
+    if (same) {
+        ::futimens(existing, nullptr);
+    }
+    ::close(existing);
+    return same;
+}
+
 // Renames into `path`, or into the first free numbered name beside it when an archive of
 // that name is there already (two fetches within one second, or the same unloading
-// named after its date twice): a saved archive is never replaced. Returns the name used.
-std::string RenameWithoutReplacing(const std::string& from, const std::string& path) {
+// named after its date twice): a saved archive is never replaced. An archive already there
+// with the same bytes is the one saved: the new file goes and that name is returned.
+// Returns the name used.
+std::string RenameWithoutReplacing(int fd, const std::string& from, const std::string& path) {
     constexpr int kMaxNumber = 1000;
     for (int number = 1; number <= kMaxNumber; ++number) {
         const std::string target = number == 1 ? path : NumberedName(path, number);
@@ -107,6 +137,10 @@ std::string RenameWithoutReplacing(const std::string& from, const std::string& p
         }
         if (errno != EEXIST) {
             ThrowFileError("Не удалось записать файл", target, errno);
+        }
+        if (TakeIfSame(fd, target)) {
+            ::unlink(from.c_str());
+            return target;
         }
     }
     ThrowFileError("Не удалось записать файл", path, EEXIST);
@@ -226,7 +260,7 @@ std::string IncomingArchive::commit(const std::string& path, const Check& check)
         check(m_tempPath);
     }
     // The descriptor, and with it the lock, stays open until the file has its name.
-    const std::string saved = RenameWithoutReplacing(m_tempPath, path);
+    const std::string saved = RenameWithoutReplacing(m_fd, m_tempPath, path);
     m_tempPath.clear();
     ::close(m_fd);
     m_fd = -1;

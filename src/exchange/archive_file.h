@@ -37,8 +37,10 @@ public:
     // Flushes the file to disk, lets `check` see the complete file under its temporary
     // path (it throws to refuse it), and renames it to `path` in the same folder. A file
     // already there is never replaced: the archive then takes the first free name
-    // "<name>-2.zip", "<name>-3.zip", ... Returns the path it was saved under. On any
-    // failure the temporary file is removed.
+    // "<name>-2.zip", "<name>-3.zip", ... unless one of the names before it holds the same
+    // bytes, which leaves that file as the saved one (its modification time now) and drops
+    // the new copy. Returns the path it was saved under. On any failure the temporary file
+    // is removed.
     using Check = std::function<void(const std::string& tempPath)>;
     std::string commit(const std::string& path, const Check& check = {});
 

@@ -12,10 +12,12 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
+#include <ctime>
 #include <filesystem>
 
 namespace vardex {
@@ -200,18 +202,51 @@ TEST_F(ResultPoll, NamesTheArchiveAfterTheDumpDateWhenDatesAreChecked) {
                        " (дата выгрузки неизвестна, файл назван по текущему времени)"));
 }
 
-TEST_F(ResultPoll, ASecondArchiveOfTheSameSecondTakesTheNextFreeName) {
+// An archive whose name is taken goes under the next free numbered name, unless a file of
+// one of those names holds the same bytes: then that file is the saved one, dated now, and
+// no copy appears beside it.
+TEST_F(ResultPoll, ATakenNameGivesTheNextFreeNameUnlessItHoldsTheSameArchive) {
+    const std::string served = ReadFileData(archive);
+    std::string sameSize = served;
+    sameSize.back() ^= 1;
+    const std::string base = "R_20270115120000";
+    const struct {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> there;  // name, bytes
+        std::string saved;
+    } cases[] = {
+        {"another archive", {{base + ".zip", "the first archive"}}, base + "-2.zip"},
+        {"the same archive", {{base + ".zip", served}}, base + ".zip"},
+        {"one byte differs", {{base + ".zip", sameSize}}, base + "-2.zip"},
+        {"the same as -2", {{base + ".zip", "other"}, {base + "-2.zip", served}}, base + "-2.zip"},
+        {"-2 differs", {{base + ".zip", "other"}, {base + "-2.zip", "x"}}, base + "-3.zip"},
+    };
     serve();
-    const std::string first = folder + "/R_20270115120000.zip";
-    fs::create_directories(folder);
-    WriteFileAtomically(first, "the first archive");
-    for (const char* name : {"R_20270115120000-2.zip", "R_20270115120000-3.zip"}) {
+    for (const auto& c : cases) {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        std::vector<std::string> names = {c.saved};
+        for (const auto& [name, bytes] : c.there) {
+            WriteFileAtomically(folder + "/" + name, bytes);
+            test::SetLastWriteTime(folder + "/" + name, UnixTimeToLocal(1577836800));
+            if (name != c.saved) {
+                names.push_back(name);
+            }
+        }
+        std::sort(names.begin(), names.end());
+        const std::time_t before = std::time(nullptr);
         const PollOutcome outcome = poll();
-        ASSERT_EQ(outcome.kind, Kind::ArchiveSaved) << outcome.message;
-        EXPECT_EQ(outcome.archivePath, folder + "/" + name);
-        EXPECT_EQ(ReadFileData(outcome.archivePath), ReadFileData(archive));
+        ASSERT_EQ(outcome.kind, Kind::ArchiveSaved) << c.what << ": " << outcome.message;
+        EXPECT_EQ(outcome.archivePath, folder + "/" + c.saved) << c.what;
+        EXPECT_EQ(ReadFileData(outcome.archivePath), served) << c.what;
+        EXPECT_EQ(folderFiles(), names) << c.what;
+        for (const auto& [name, bytes] : c.there) {
+            EXPECT_EQ(ReadFileData(folder + "/" + name), bytes) << c.what << ": " << name;
+        }
+        struct stat saved {};
+        ASSERT_EQ(::stat(outcome.archivePath.c_str(), &saved), 0);
+        EXPECT_GE(saved.st_mtime, before) << c.what << ": the registry's age counts from now";
     }
-    EXPECT_EQ(ReadFileData(first), "the first archive");
 }
 
 TEST_F(ResultPoll, AFailedAnswerLeavesNoArchiveAndTouchesNoneOfTheOldOnes) {
