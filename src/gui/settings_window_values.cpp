@@ -17,10 +17,15 @@
 namespace vardex {
 namespace {
 
+// A text put into a field the user is not in shows from its start, as a loaded one does;
+// setText() alone leaves a long text scrolled to its end.
 void ShowText(QLineEdit* edit, const std::string& text, const QWidget* typingIn) {
     const QString shown = ToQString(text);
     if (edit != typingIn && edit->text() != shown) {
         edit->setText(shown);
+        if (!edit->hasFocus()) {
+            edit->setCursorPosition(0);
+        }
     }
 }
 

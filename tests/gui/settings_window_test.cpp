@@ -336,10 +336,18 @@ TEST_F(LoadedWindowTest, ProviderAndWarningSwitchRules) {
     EXPECT_TRUE(serial->property("required").toBool());
     EXPECT_FALSE(find<QWidget>("btnCertChoose")->isHidden());
 
-    QTest::keyClick(provider, Qt::Key_End);
-    EXPECT_TRUE(serial->isReadOnly());
-    EXPECT_EQ(serial->text(), "Будет использован активный сертификат");
-    EXPECT_EQ(serial->toolTip(), serial->text());
+    // Verba and Domain-K: the field is read from its start, not scrolled to its end.
+    for (const int index : {1, 2}) {
+        QTest::keyClick(provider, Qt::Key_Home);
+        for (int step = 0; step < index; ++step) {
+            QTest::keyClick(provider, Qt::Key_Down);
+        }
+        ASSERT_EQ(provider->currentIndex(), index);
+        EXPECT_TRUE(serial->isReadOnly());
+        EXPECT_EQ(serial->text(), "Будет использован активный сертификат");
+        EXPECT_EQ(serial->toolTip(), serial->text());
+        EXPECT_EQ(serial->cursorPosition(), 0) << index;
+    }
 
     m_window->focusControl("CheckBox5");
     QTest::keyClick(find<QWidget>("CheckBox5"), Qt::Key_Space);
