@@ -33,6 +33,14 @@ void ShowInfoBox(QWidget* parent, const QString& caption, const QString& text) {
     ShowBox(parent, QMessageBox::Information, caption, text);
 }
 
+void ShowCancelWarningBox(QWidget* parent, const QString& caption, const QString& text) {
+    QMessageBox box(QMessageBox::Warning, caption, PlainLines(text), QMessageBox::NoButton, parent);
+    QPushButton* cancel = box.addButton("Отмена", QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+}
+
 bool AskQuestion(QWidget* parent, const QString& caption, const QString& text,
                  const QString& acceptText, const QString& rejectText, DefaultAnswer defaultAnswer,
                  bool warning) {

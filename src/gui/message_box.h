@@ -10,6 +10,8 @@ namespace vardex {
 void ShowErrorBox(QWidget* parent, const QString& text);
 void ShowWarningBox(QWidget* parent, const QString& caption, const QString& text);
 void ShowInfoBox(QWidget* parent, const QString& caption, const QString& text);
+// A warning whose one button is "Отмена".
+void ShowCancelWarningBox(QWidget* parent, const QString& caption, const QString& text);
 enum class DefaultAnswer { Accept, Reject };
 // A question with two buttons; true when the first was chosen. Escape rejects.
 bool AskQuestion(QWidget* parent, const QString& caption, const QString& text,

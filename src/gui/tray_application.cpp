@@ -4,7 +4,6 @@
 #include "common/product.h"
 #include "controller/tray_tip.h"
 #include "controller/window_save.h"
-#include "crypto/verba_library.h"
 #include "gui/about_box.h"
 #include "gui/app_icons.h"
 #include "gui/certificate_chooser.h"
@@ -15,6 +14,7 @@
 #include "gui/request_export.h"
 #include "gui/settings_window.h"
 #include "gui/update_dialog.h"
+#include "gui/verba_warning_relay.h"
 #include "gui/work_log_viewer.h"
 #include "log/work_log.h"
 #include "service/run_type_switch.h"
@@ -55,13 +55,13 @@ TrayApplication::TrayApplication(Setup setup) : m_setup(std::move(setup)) {
         QDesktopServices::openUrl(target.startsWith('/') ? QUrl::fromLocalFile(target)
                                                          : QUrl(target));
     };
+    messages.verbaWarning = [this](const QString& text) {
+        ShowCancelWarningBox(m_window.get(), "Предупреждение", text);
+    };
     onEnd = [] { QCoreApplication::exit(0); };
     // The controller's thread finds the Verba-OW libraries too old; the window says so.
-    SetVerbaWarningHandler([this](const std::string& text) {
-        QMetaObject::invokeMethod(
-            this, [this, text] { messages.warning("Внимание", QString::fromStdString(text)); },
-            Qt::QueuedConnection);
-    });
+    m_verbaWarnings = std::make_unique<VerbaWarningRelay>(
+        [this](const QString& text) { messages.verbaWarning(text); });
 
     m_window = std::make_unique<SettingsWindow>();
     m_window->setWindowIcon(NormalIcon());
@@ -106,7 +106,7 @@ TrayApplication::TrayApplication(Setup setup) : m_setup(std::move(setup)) {
 TrayApplication::~TrayApplication() {
     m_statusTimer->stop();
     m_tray->hide();
-    SetVerbaWarningHandler({});
+    m_verbaWarnings.reset();
     // The controller goes first: its callbacks reach into the window and the tray.
     m_controller.reset();
 }

@@ -25,6 +25,7 @@ namespace vardex {
 class Indicator;
 class RegistryView;
 class SettingsWindow;
+class VerbaWarningRelay;
 
 // The desktop application: the settings window, the tray icon with its menu and the
 // controller on its own thread, and the save-and-start of the window's main button.
@@ -41,6 +42,8 @@ public:
     struct Messages {
         std::function<void(const QString& text)> error;
         std::function<void(const QString& caption, const QString& text)> warning;
+        // The Verba-OW libraries' warning, which has a cancel button only.
+        std::function<void(const QString& text)> verbaWarning;
         std::function<void(const QString& text)> information;
         // The update dialog: true to download and install.
         std::function<bool(const std::string& running, const std::string& latest)> offerUpdate;
@@ -115,6 +118,7 @@ private:
     RegistryView* m_registryView = nullptr;
     Indicator* m_memoIndicator = nullptr;
     Indicator* m_updateIndicator = nullptr;
+    std::unique_ptr<VerbaWarningRelay> m_verbaWarnings;
     std::unique_ptr<ControllerThread> m_controller;
 };
 

@@ -82,6 +82,20 @@ void AnswerBoxes(const QStringList& buttons, std::function<void(const QString&)>
     });
 }
 
+// "caption [button|button]: text", with " (over another box)" when one shows beneath it.
+QString Described(QMessageBox* box) {
+    QStringList buttons;
+    for (QAbstractButton* button : box->buttons()) {
+        buttons.append(button->text());
+    }
+    int shown = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        shown += qobject_cast<QMessageBox*>(widget) && widget->isVisible() ? 1 : 0;
+    }
+    return box->windowTitle() + " [" + buttons.join('|') + "]: " + box->text() +
+           (shown > 1 ? " (over another box)" : "");
+}
+
 }  // namespace
 
 void AnswerNextMessageBox(const QString& button, QString* seen) {
@@ -100,6 +114,14 @@ void PressEnterInNextMessageBox(QString* seen) {
 void AnswerMessageBoxes(const QStringList& buttons, QStringList* seen) {
     seen->clear();
     AnswerBoxes(buttons, [seen](const QString& text) { seen->append(text); });
+}
+
+void EscapeMessageBoxes(int boxes, QStringList* seen) {
+    seen->clear();
+    WatchBoxes(boxes, [seen](QMessageBox* box, int) {
+        seen->append(Described(box));
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
 }
 
 }  // namespace vardex::test

@@ -53,5 +53,9 @@ void AnswerNextMessageBox(const QString& button, QString* seen);
 void PressEnterInNextMessageBox(QString* seen);
 // Answers the next message boxes in turn, one button a box; their texts go into `seen`.
 void AnswerMessageBoxes(const QStringList& buttons, QStringList* seen);
+// Presses Escape in the next message boxes in turn; each goes into `seen` as
+// "caption [button|button]: text", followed by " (over another box)" when another message
+// box was showing as well.
+void EscapeMessageBoxes(int boxes, QStringList* seen);
 
 }  // namespace vardex::test

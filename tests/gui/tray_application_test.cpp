@@ -3,11 +3,13 @@
 #include "common/files.h"
 #include "gost_fixture.h"
 #include "gui/indicator.h"
+#include "gui/request_export.h"
 #include "gui/settings_window.h"
 #include "log/work_log.h"
 #include "recording_service_manager.h"
 #include "settings/autostart.h"
 #include "settings/settings_file.h"
+#include "settings_window_fixture.h"
 #include "support/temp_dir.h"
 #include "widgets_test_app.h"
 
@@ -157,22 +159,40 @@ TEST_F(TrayApp, SaveAndStartHidesTheWindowCountsDownAndRunsTheSchedule) {
     EXPECT_TRUE(ended);
 }
 
-// The identity step runs on the controller's thread; its warning about old Verba-OW
-// libraries still reaches the window as a message box, before the start's error.
-TEST_F(TrayApp, AnOldVerbaKeyLibraryIsWarnedAboutInAWindow) {
+const QString kOldVerbaWarning =
+    "Предупреждение [Отмена]: Библиотека шифрования и подписи СКЗИ Верба-OW, установленная на "
+    "Вашем компъютере более ранней версии, чем необходимо !\nНастоятельно рекомендуется "
+    "установить версию 6.1.1.26 или более позднюю !";
+
+// Old Verba-OW libraries are warned about in a box of their own that is closed before the
+// error of the start or of the request export shows: the identity step waits for it, on the
+// controller's thread as on the window's.
+TEST_F(TrayApp, AnOldVerbaKeyLibraryIsWarnedAboutBeforeTheError) {
     test::ScopedEnv oldKeyLibrary{"VARDEX_VERBA_STANDIN_WBOTHO_VERSION", "6.1.1.20"};
     std::string settings = CompleteSettings(dir.path(), "");
     settings.replace(settings.find("SKZI_TYPE=1"), 11, "SKZI_TYPE=2");
     dir.write("vardex.ini",
               settings + "VERBADIR=" + std::string(VARDEX_VERBA_STANDIN_LIBS) + "\r\n");
     TrayApplication& tray = make();
+    QStringList boxes;
+    // The start's error, with the boxes seen before it.
+    std::vector<QString> failures;
+    tray.messages.error = [&](const QString& text) {
+        failures.push_back(QString::number(boxes.size()) + " box(es) before, " +
+                           (QApplication::activeModalWidget() ? "one still open: " : "") + text);
+    };
+    test::EscapeMessageBoxes(1, &boxes);
     tray.start(false);
     tray.saveAndStart();
-    ASSERT_TRUE(RunEventsUntil([&] { return !errors.empty(); }));
-    EXPECT_EQ(errors[0].toStdString(), "Не установлено СКЗИ Верба OW !");
-    ASSERT_EQ(warnings.size(), 1u);
-    EXPECT_TRUE(warnings[0].startsWith("Внимание: Библиотека шифрования и подписи СКЗИ Верба-OW"))
-        << warnings[0].toStdString();
+    ASSERT_TRUE(RunEventsUntil([&] { return !failures.empty(); }));
+    EXPECT_EQ(boxes, QStringList{kOldVerbaWarning});
+    EXPECT_EQ(failures, std::vector<QString>{"1 box(es) before, Не установлено СКЗИ Верба OW !"});
+    EXPECT_TRUE(warnings.empty());
+
+    test::EscapeMessageBoxes(2, &boxes);
+    ExportRequestTo(&tray.window(), dir.file("vardex.ini"), dir.file("request.txt"));
+    EXPECT_EQ(boxes,
+              (QStringList{kOldVerbaWarning, "Ошибка [OK]: Не установлено СКЗИ Верба OW !"}));
 }
 
 TEST_F(TrayApp, MissingValuesAreSavedNamedAndFocusedAndNothingStarts) {
