@@ -149,6 +149,11 @@ int RunFetchCommand(const CommandArgs& args, Console& console) {
         } else {
             console.out << "Реестр не получен\n";
         }
+        // A stop cut the run short (the command after saving among it): no success.
+        if (StopRequested()) {
+            console.out << "Работа остановлена до завершения\n";
+            exitCode = kExitFailure;
+        }
     } catch (const std::exception& e) {
         progress.close();
         console.err << "Ошибка: " << e.what() << "\n";

@@ -159,6 +159,8 @@ ChildOutcome RunChildRaw(const ChildCommand& command,
 
     const auto start = Clock::now();
     bool timedOut = false;
+    bool stopped = false;
+    Clock::duration endingSince{};
     bool killed = false;
     bool pipeOpen = true;
     int status = 0;
@@ -175,11 +177,17 @@ ChildOutcome RunChildRaw(const ChildCommand& command,
             break;
         }
         const auto elapsed = Clock::now() - start;
-        if (command.timeLimit.count() > 0 && !timedOut && elapsed >= command.timeLimit) {
+        const bool ending = timedOut || stopped;
+        if (!ending && command.timeLimit.count() > 0 && elapsed >= command.timeLimit) {
             timedOut = true;
+        } else if (!ending && command.stopRequested && command.stopRequested()) {
+            stopped = true;
+        }
+        if (!ending && (timedOut || stopped)) {
+            endingSince = elapsed;
             ::kill(target, SIGTERM);
         }
-        if (timedOut && !killed && elapsed >= command.timeLimit + kKillGrace) {
+        if ((timedOut || stopped) && !killed && elapsed >= endingSince + kKillGrace) {
             killed = true;
             ::kill(target, SIGKILL);
         }
@@ -206,9 +214,9 @@ ChildOutcome RunChildRaw(const ChildCommand& command,
         }
     }
     ::close(pipeFds[0]);
-    if (timedOut) {
+    if (timedOut || stopped) {
         ChildOutcome outcome;
-        outcome.end = ChildOutcome::End::TimedOut;
+        outcome.end = timedOut ? ChildOutcome::End::TimedOut : ChildOutcome::End::Stopped;
         return outcome;
     }
     return OutcomeOf(status);

@@ -10,7 +10,7 @@
 namespace vardex {
 
 struct ChildOutcome {
-    enum class End { Exited, Signalled, TimedOut, NotStarted };
+    enum class End { Exited, Signalled, TimedOut, Stopped, NotStarted };
     End end = End::NotStarted;
     int exitCode = 0;   // Exited
     int signal = 0;     // Signalled
@@ -25,6 +25,9 @@ struct ChildCommand {
     // A group of its own, which the time limit ends whole; without, the program stays in
     // the caller's group and hears the terminal's Ctrl+C with it.
     bool ownProcessGroup = true;
+    // Polled about ten times a second: when it says so, the program is ended as past the
+    // time limit, and the outcome is Stopped.
+    std::function<bool()> stopRequested;
 };
 
 // Runs a program directly, without a shell, in a process group of its own (unless told

@@ -2,6 +2,7 @@
 
 #include "common/child_process.h"
 #include "common/command_words.h"
+#include "common/stop_request.h"
 #include "common/text.h"
 #include "exchange/exchange_notice.h"
 #include "log/work_log.h"
@@ -48,6 +49,29 @@ std::optional<long long> TimeLimitSeconds(const SettingsStore& settings) {
     return ParseInteger(value, 1, kLongestOnSaveSeconds);
 }
 
+// What one run of the command may write into the work log: a command that floods its
+// output (`yes`) must not rotate the log's history away.
+class OutputBudget {
+public:
+    bool take(size_t bytes) {
+        if (m_lines == kMostLoggedLines || m_bytes + bytes > kMostLoggedBytes) {
+            ++m_leftOut;
+            return false;
+        }
+        ++m_lines;
+        m_bytes += bytes;
+        return true;
+    }
+    std::uint64_t linesLeftOut() const { return m_leftOut; }
+
+private:
+    static constexpr size_t kMostLoggedLines = 200;
+    static constexpr size_t kMostLoggedBytes = 64 * 1024;
+    size_t m_lines = 0;
+    size_t m_bytes = 0;
+    std::uint64_t m_leftOut = 0;
+};
+
 std::string EndText(const ChildOutcome& outcome, long long seconds) {
     switch (outcome.end) {
         case ChildOutcome::End::Exited:
@@ -58,6 +82,8 @@ std::string EndText(const ChildOutcome& outcome, long long seconds) {
             return "Команда ONSAVE завершена сигналом " + std::to_string(outcome.signal);
         case ChildOutcome::End::TimedOut:
             return "Команда ONSAVE не завершилась за " + std::to_string(seconds) + " с и прервана";
+        case ChildOutcome::End::Stopped:
+            return "Команда ONSAVE прервана: программа останавливается";
         case ChildOutcome::End::NotStarted:
             break;
     }
@@ -100,17 +126,27 @@ void RunAfterSaveCommand(const SettingsStore& settings, int slot, const std::str
     command.environment = {{"VARDEX_ARCHIVE", archivePath},
                            {"VARDEX_SLOT", std::to_string(slot)},
                            {"VARDEX_PREVIOUS", previousArchive}};
+    // A stop of the program ends the command too, rather than waiting for its time limit.
+    command.stopRequested = [] { return StopRequested(); };
     // Only the program is named: the rest of the command line may carry a password.
     WriteWorkLog("Запущена команда ONSAVE: " + command.argv[0]);
-    const ChildOutcome outcome = RunChild(
-        command, [](std::string_view line) { WriteWorkLog("ONSAVE: " + ServiceText(line)); });
+    OutputBudget budget;
+    const ChildOutcome outcome = RunChild(command, [&](std::string_view line) {
+        if (budget.take(line.size())) {
+            WriteWorkLog("ONSAVE: " + ServiceText(line));
+        }
+    });
+    if (budget.linesLeftOut() > 0) {
+        WriteWorkLog("ONSAVE: еще " + std::to_string(budget.linesLeftOut()) +
+                     " строк вывода команды не записаны в журнал");
+    }
     const std::string failure = EndText(outcome, seconds);
     if (failure.empty()) {
         WriteWorkLog("Команда ONSAVE завершена успешно");
         return;
     }
     WriteWorkLog(failure);
-    if (ErrorMailsWanted(settings)) {
+    if (outcome.end != ChildOutcome::End::Stopped && ErrorMailsWanted(settings)) {
         SendReport(settings, "Ошибка команды после сохранения реестра",
                    failure + " " + NoticeTime() + ". Реестр: " + archivePath, "сообщение об ошибке",
                    " по причине: ");

@@ -23,8 +23,10 @@ std::optional<std::string> AfterSaveCommandProblem(const SettingsStore& settings
 // Runs ONSAVE, when set, for a saved archive of the slot: without a shell, the archive's
 // full path as its last argument and in VARDEX_ARCHIVE, the slot in VARDEX_SLOT and the
 // folder's previous archive (or nothing) in VARDEX_PREVIOUS. Its output lines go to the
-// work log; a failure to start, a non-zero exit, a signal or the time limit (ONSAVETIMEOUT
-// seconds, default 600) is logged and mailed to EMAIL unless MAILERR is "0". Never throws.
+// work log, the first 200 of them and 64 KiB at most, then the number left out; a failure
+// to start, a non-zero exit, a signal or the time limit (ONSAVETIMEOUT seconds, default
+// 600) is logged and mailed to EMAIL unless MAILERR is "0". A stop of the program
+// (SIGTERM, SIGINT) ends the command's process group at once and is logged. Never throws.
 void RunAfterSaveCommand(const SettingsStore& settings, int slot, const std::string& archivePath,
                          const std::string& previousArchive);
 

@@ -20,6 +20,7 @@ CommandResult ProcessCommandRunner::run(const std::vector<std::string>& argv) {
             result.exitCode = 128 + outcome.signal;
             break;
         case ChildOutcome::End::TimedOut:
+        case ChildOutcome::End::Stopped:
         case ChildOutcome::End::NotStarted:
             result.exitCode = 127;
             result.output = "Не удалось запустить " + (argv.empty() ? std::string() : argv[0]) +

@@ -352,5 +352,36 @@ TEST_F(VardexRun, TheForegroundLoopStopsOnSigtermEvenInTheMiddleOfAPost) {
     EXPECT_NE(ReadFileData(dir.file("loop.out")).find(" Старт службы\n"), std::string::npos);
 }
 
+// A stop while ONSAVE sleeps ends the command's whole group and the program within a few
+// seconds, and neither the fetch nor the loop reports it as a success.
+TEST_F(VardexRun, AStopWhileTheCommandAfterSavingRunsEndsBoth) {
+    const std::string tool = dir.file("onsave.sh");
+    WriteFileData("#!/bin/sh\necho reloading\nsleep 120\necho reloaded\n", tool, true);
+    fs::permissions(tool, fs::perms::owner_all);
+    settings.set(keys::OnSave, tool);
+    settings.set(keys::OnSaveTimeout, "600");
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"fetch", "--poll-interval", "1"}, std::vector<std::string>{}}) {
+        startService({"--archive", archive});
+        SaveSettings(settings, dir.file("vardex.ini"));
+        // The loop polls a minute after its request: on a clock sixty times as fast.
+        test::ScopedEnv fast("VARDEX_SOAK_SPEED",
+                             arguments.empty() ? std::optional<std::string>("60") : std::nullopt);
+        int status = 0;
+        const auto took = StopWhen(
+            arguments, dir.file("run.out"), [&] { return logged("ONSAVE: reloading"); }, status);
+        const std::string output = ReadFileData(dir.file("run.out"));
+        EXPECT_LT(took, 3s) << output;
+        EXPECT_TRUE(logged("Команда ONSAVE прервана: программа останавливается")) << output;
+        EXPECT_FALSE(logged("ONSAVE: reloaded"));
+        EXPECT_EQ(system("pgrep -f '^sleep 120$' >/dev/null"), 256) << "the command lives on";
+        if (!arguments.empty()) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << output;
+            EXPECT_NE(output.find("Работа остановлена до завершения"), std::string::npos) << output;
+        }
+        std::filesystem::remove(dir.file("vardex.log"));
+    }
+}
+
 }  // namespace
 }  // namespace vardex

@@ -13,6 +13,15 @@ namespace {
 using End = ChildOutcome::End;
 using namespace std::chrono_literals;
 
+ChildCommand Command(std::vector<std::string> argv, std::chrono::milliseconds limit = 0ms,
+                     std::vector<std::pair<std::string, std::string>> environment = {}) {
+    ChildCommand command;
+    command.argv = std::move(argv);
+    command.timeLimit = limit;
+    command.environment = std::move(environment);
+    return command;
+}
+
 struct ShellRun {
     ChildOutcome outcome;
     std::vector<std::string> lines;
@@ -21,7 +30,7 @@ struct ShellRun {
 ShellRun RunShell(const std::string& script, std::chrono::milliseconds limit = 0ms,
                   std::vector<std::pair<std::string, std::string>> environment = {}) {
     ShellRun run;
-    run.outcome = RunChild({{"sh", "-c", script}, std::move(environment), limit},
+    run.outcome = RunChild(Command({"sh", "-c", script}, limit, std::move(environment)),
                            [&](std::string_view line) { run.lines.emplace_back(line); });
     return run;
 }
@@ -43,10 +52,10 @@ TEST(ChildProcess, PassesLinesEnvironmentAndTheWayItEnded) {
     EXPECT_EQ(signalled.outcome.end, End::Signalled);
     EXPECT_EQ(signalled.outcome.signal, SIGUSR1);
 
-    const ChildOutcome missing = RunChild({{"/nonexistent/program"}, {}, 0ms}, {});
+    const ChildOutcome missing = RunChild(Command({"/nonexistent/program"}), {});
     EXPECT_EQ(missing.end, End::NotStarted);
     EXPECT_FALSE(missing.error.empty());
-    EXPECT_EQ(RunChild({{}, {}, 0ms}, {}).end, End::NotStarted);
+    EXPECT_EQ(RunChild(Command({}), {}).end, End::NotStarted);
 }
 
 // Past its limit the whole process group ends, even a program that ignores SIGTERM and
@@ -64,6 +73,19 @@ TEST(ChildProcess, ALimitEndsTheWholeGroupAndABackgroundChildHoldsNothing) {
     // Neither waited for its sleeps (a generous bound: this checks for a hang, not speed).
     EXPECT_LT(std::chrono::steady_clock::now() - start, 25s);
     (void)!::system("pkill -f '^sleep 29.5$'");
+}
+
+// A stop asked while the program runs ends its whole group at once, not at its limit.
+TEST(ChildProcess, AStopEndsTheGroupAtOnce) {
+    const auto start = std::chrono::steady_clock::now();
+    ChildCommand command = Command({"sh", "-c", "echo started; sleep 60; echo never"}, 600s);
+    command.stopRequested = [&] { return std::chrono::steady_clock::now() - start > 300ms; };
+    std::vector<std::string> lines;
+    const ChildOutcome outcome =
+        RunChild(command, [&](std::string_view line) { lines.emplace_back(line); });
+    EXPECT_EQ(outcome.end, End::Stopped);
+    EXPECT_EQ(lines, std::vector<std::string>{"started"});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
 }
 
 // A line longer than 4 KiB comes in pieces rather than growing without end.

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 namespace vardex {
 namespace {
 
@@ -129,6 +131,29 @@ TEST_F(AfterSaveCommand, TheCheckFindsAProgramThatCannotRunAndABadLimit) {
         settings.set(keys::OnSave, c.command);
         settings.set(keys::OnSaveTimeout, c.timeout);
         EXPECT_EQ(!AfterSaveCommandProblem(settings), c.fine) << c.command << " " << c.timeout;
+    }
+}
+
+// A command that floods its output leaves a bounded trace in the log, and the number of
+// lines it left out, however long it runs.
+TEST_F(AfterSaveCommand, ItsOutputInTheLogIsBounded) {
+    const struct {
+        std::string body;
+        size_t logged;  // lines of the command's output in the log
+    } cases[] = {
+        {"yes\n", 200},                                   // endless short lines
+        {"head -c 200000 /dev/zero | tr '\\0' x\n", 16},  // pieces of 4 KiB
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(dir.file("vardex.log"));
+        settings.set(keys::OnSave, script("flood.sh", c.body));
+        settings.set(keys::OnSaveTimeout, "1");
+        RunAfterSaveCommand(settings, 1, "/srv/r/R_2.zip", "");
+        const auto output = loggedStartingWith("ONSAVE: ");
+        ASSERT_EQ(output.size(), c.logged + 1) << c.body;
+        EXPECT_TRUE(output.back().starts_with("ONSAVE: еще ")) << output.back();
+        EXPECT_TRUE(output.back().ends_with(" строк вывода команды не записаны в журнал"));
+        EXPECT_LT(std::filesystem::file_size(dir.file("vardex.log")), 300u * 1024) << c.body;
     }
 }
 
