@@ -258,6 +258,14 @@ public:
         return subjects;
     }
 
+    std::vector<std::string> launcherOf(const FaultCase& fault) const {
+        std::vector<std::string> launcher;
+        for (const std::string& word : fault.launcher) {
+            launcher.push_back(expand(word));
+        }
+        return launcher;
+    }
+
     // Runs the case's process to its end (the loop: until every expected line came, then
     // SIGTERM) and returns its wait status.
     int run(const FaultCase& fault) {
@@ -268,11 +276,7 @@ public:
             fastLoop.emplace("VARDEX_SOAK_SPEED", "60");
             arguments.clear();
         }
-        std::vector<std::string> launcher;
-        for (const std::string& word : fault.launcher) {
-            launcher.push_back(expand(word));
-        }
-        const pid_t pid = test::SpawnVardex(arguments, outputPath, launcher);
+        const pid_t pid = test::SpawnVardex(arguments, outputPath, launcherOf(fault));
         bool midRunDone = !fault.midRun;
         bool stopSent = false;
         const auto deadline = std::chrono::steady_clock::now() + 40s;
@@ -322,6 +326,13 @@ TEST_P(FetchFaults, TheRunLogsAndMailsTheFaultAndGoesOnWithItsNextStep) {
     }
     if (fault.arrange) {
         fault.arrange(*this);
+    }
+    if (!fault.launcher.empty()) {
+        // A container or chroot may forbid what the launcher does (a namespace, a mount).
+        if (const std::string failure = test::LauncherFailure(launcherOf(fault));
+            !failure.empty()) {
+            GTEST_SKIP() << fault.launcher[0] << " cannot run here: " << failure;
+        }
     }
     SaveSettings(settings, iniPath);
     const std::string iniBefore = ReadFileData(iniPath);

@@ -14,4 +14,8 @@ namespace vardex::test {
 pid_t SpawnVardex(const std::vector<std::string>& arguments, const std::string& outputPath,
                   const std::vector<std::string>& launcher = {});
 
+// Why the launcher cannot run a command here (what it printed, such as unshare's
+// "Operation not permitted" where namespaces are not allowed), or "" when it runs `true`.
+std::string LauncherFailure(const std::vector<std::string>& launcher);
+
 }  // namespace vardex::test

@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 namespace vardex {
@@ -86,7 +89,9 @@ TEST_F(CertStores, WhatRootImportsIntoAnotherUsersStoreIsGivenToThatUser) {
     const std::string store = StorePath(StoreKind::Machine);
     std::filesystem::create_directories(store);
     const uid_t service = 65534;
-    ASSERT_EQ(::chown(store.c_str(), service, service), 0);
+    if (::chown(store.c_str(), service, service) != 0) {
+        GTEST_SKIP() << "root may not give a folder to another user here: " << std::strerror(errno);
+    }
     const ImportedCert imported =
         ImportCertificate(store, ReadFileData(TestCerts().org256.certPath),
                           ReadFileData(TestCerts().org256.keyPath), "");

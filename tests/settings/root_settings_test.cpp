@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 namespace vardex {
@@ -33,7 +35,10 @@ protected:
         if (!test::CanSwitchUsers()) {
             GTEST_SKIP() << "the shared folder needs root to lay out and another user to try";
         }
-        ASSERT_EQ(::chown(m_dir.path().c_str(), 0, kOtherGroup), 0);
+        if (::chown(m_dir.path().c_str(), 0, kOtherGroup) != 0) {
+            GTEST_SKIP() << "root may not give the folder to nogroup here: "
+                         << std::strerror(errno);
+        }
         ASSERT_EQ(::chmod(m_dir.path().c_str(), 03770), 0);
         SetSystemSettingsFolderForTests(m_dir.path());
     }
@@ -204,7 +209,9 @@ TEST(VerbaFolder, OnlyAnAbsoluteFolderThatOnlyRootCanChangeIsSafe) {
     ::chmod(folder.c_str(), 0775);
     EXPECT_TRUE(VerbaFolderProblem(folder).has_value()) << "the group may write it";
     ::chmod(folder.c_str(), 0755);
-    ASSERT_EQ(::chown(dir.path().c_str(), test::kOtherUser, test::kOtherGroup), 0);
+    if (::chown(dir.path().c_str(), test::kOtherUser, test::kOtherGroup) != 0) {
+        GTEST_SKIP() << "root may not give a folder to another user here: " << std::strerror(errno);
+    }
     EXPECT_TRUE(VerbaFolderProblem(folder).has_value()) << "a folder above is another user's";
 }
 

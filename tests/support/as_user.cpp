@@ -11,7 +11,11 @@
 namespace vardex::test {
 
 bool CanSwitchUsers() {
-    return ::geteuid() == 0;
+    // Root in a container may lack the capability, or the user may not exist in its
+    // namespace: only a try tells.
+    static const bool can = ::geteuid() == 0 && RunAsUser(kOtherUser, kOtherGroup,
+                                                          [] { return std::string("ok"); }) == "ok";
+    return can;
 }
 
 std::string RunAsUser(uid_t user, gid_t group, const std::function<std::string()>& work) {

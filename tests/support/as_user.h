@@ -11,7 +11,8 @@ namespace vardex::test {
 inline constexpr uid_t kOtherUser = 65534;
 inline constexpr gid_t kOtherGroup = 65534;
 
-// Whether the test may take on other users' identities (it runs as root).
+// Whether the test may take on other users' identities: it runs as root, and a child
+// process of it can become nobody.
 bool CanSwitchUsers();
 
 // Runs the function in a child process that has become the user, with the group as its
