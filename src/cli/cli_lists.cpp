@@ -1,5 +1,6 @@
 #include "cli/archive_signature_check.h"
 #include "cli/cli_commands.h"
+#include "common/stop_request.h"
 #include "common/text.h"
 #include "exchange/registry_signature.h"
 #include "exchange/registry_volume.h"
@@ -74,6 +75,8 @@ int RunListsCommand(const CommandArgs& args, Console& console) {
         console.err << kUsage << "\n";
         return kExitUsage;
     }
+    // Ctrl+C or SIGTERM ends the run between two steps, leaving the folder as it was.
+    const StopSignalsNoted signals;
     try {
         SettingsStore settings;
         LoadSettings(settings);
@@ -82,14 +85,22 @@ int RunListsCommand(const CommandArgs& args, Console& console) {
             checking = CheckArchiveSignatureAside(parsed->archive, settings);
         }
         std::optional<SignatureVerdict> verdict;
-        const RegistryListsReport report =
-            WriteRegistryLists(parsed->archive, parsed->folder,
-                               {LargestShrinkPercent(settings), parsed->allowShrink}, [&] {
-                                   if (checking.valid()) {
-                                       verdict = checking.get();
-                                       RequireSignature(*verdict, *parsed);
-                                   }
-                               });
+        ListsRunOptions options;
+        options.shrink = {LargestShrinkPercent(settings), parsed->allowShrink};
+        options.beforeReplacing = [&] {
+            if (checking.valid()) {
+                verdict = checking.get();
+                RequireSignature(*verdict, *parsed);
+            }
+        };
+        options.stopRequested = [] { return StopRequested(); };
+        const std::optional<RegistryListsReport> written =
+            WriteRegistryLists(parsed->archive, parsed->folder, options);
+        if (!written) {
+            console.err << "Прервано, списки не записаны, папка оставлена как была\n";
+            return kExitFailure;
+        }
+        const RegistryListsReport& report = *written;
         console.out << "Списки записаны: " << parsed->folder << "\n";
         if (verdict) {
             console.out << SignatureVerdictLine(*verdict) << "\n";

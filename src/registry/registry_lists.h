@@ -7,6 +7,7 @@
 #include "registry/string_set.h"
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace vardex {
@@ -46,9 +47,11 @@ struct RegistryLists {
 };
 
 // The most memory the values gathered for the lists may take: a registry that would need
-// more is refused rather than letting memory grow with whatever a dump holds. Today's
-// registry keeps some 60 MiB.
-inline constexpr std::uint64_t kLargestListsMemory = std::uint64_t(512) << 20;
+// more is refused rather than letting memory grow with whatever a dump holds. Each name
+// and URL counts its length and eight bytes of reference; each address, subnet and
+// range twice its size, since a vector holds up to twice what it uses while it grows.
+// Today's registry counts some 70 MiB.
+inline constexpr std::uint64_t kLargestListsMemory = std::uint64_t(384) << 20;
 
 // Adds the ASCII forms of the international names to the domains and masks.
 void ConvertInternationalNames(RegistryLists& lists);
@@ -63,11 +66,14 @@ public:
     void header(const DumpHeader& header) override { m_lists.header = header; }
     bool entry(const DumpEntry&) override {
         ++m_lists.entries;
-        return true;
+        return !(stopRequested && stopRequested());
     }
     void value(const DumpEntry& entry, DumpList list, std::string_view text, bool cut) override;
     bool joinsLists() const override { return false; }
     bool takesValues() const override { return true; }
+
+    // Polled at every entry: when it says so, the reading ends.
+    std::function<bool()> stopRequested;
 
 private:
     void addDomain(const DumpEntry& entry, std::string_view text);
@@ -78,6 +84,7 @@ private:
     bool mayBlock(BlockingRefusal refusal);
     // Counts memory the lists are about to take; throws DumpError beyond the largest.
     void keep(std::uint64_t bytes);
+    void keepInVector(std::uint64_t bytes);
 
     RegistryLists& m_lists;
     std::uint64_t m_largestMemory;

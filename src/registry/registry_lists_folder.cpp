@@ -18,13 +18,26 @@
 namespace vardex {
 namespace {
 
+// Ends a run whose stop was requested; caught where the run began.
+struct ListsStopped {};
+
+void StopIfAsked(const std::function<bool()>& stopRequested) {
+    if (stopRequested && stopRequested()) {
+        throw ListsStopped{};
+    }
+}
+
 // Reads the dump; a fault inside the archive is told with the archive's name.
-void ReadLists(const std::string& archivePath, RegistryLists& lists) {
+void ReadLists(const std::string& archivePath, RegistryLists& lists,
+               const std::function<bool()>& stopRequested) {
     const RegistryArchive archive(archivePath);
     archive.requireDump();
     RegistryListsCollector collector(lists);
+    collector.stopRequested = stopRequested;
     try {
-        archive.readDump(collector);
+        if (!archive.readDump(collector)) {
+            throw ListsStopped{};
+        }
     } catch (const DumpError& e) {
         const std::string reason = e.what();
         if (reason.find(archivePath) != std::string::npos) {
@@ -46,10 +59,12 @@ const std::vector<std::string> kListFileNames = {
 
 class ListsFolder {
 public:
-    explicit ListsFolder(const std::string& path) : m_folder(path, kListFileNames) {}
+    ListsFolder(const std::string& path, const std::function<bool()>& stopRequested)
+        : m_folder(path, kListFileNames), m_stopRequested(stopRequested) {}
 
     // Writes the file through `write`, flushed to disk.
     void write(const std::string& name, const std::function<void(FileWriter&)>& write) {
+        pollStop();
         FileWriter out(m_folder.fileToWrite(name), m_folder.path() + "/" + name);
         write(out);
         out.close();
@@ -58,9 +73,11 @@ public:
     template <typename Values, typename Format>
     std::uint64_t writeLines(const std::string& name, const Values& values, Format format) {
         write(name, [&](FileWriter& out) {
+            size_t written = 0;
             for (const auto& value : values) {
                 out.write(format(value));
                 out.write("\n");
+                pollStop(++written);
             }
         });
         return values.size();
@@ -69,19 +86,29 @@ public:
     std::uint64_t writeTexts(const std::string& name, const StringSet& texts,
                              std::string_view prefix = {}) {
         write(name, [&](FileWriter& out) {
+            size_t written = 0;
             texts.forEach([&](std::string_view text) {
                 out.write(prefix);
                 out.write(text);
                 out.write("\n");
+                pollStop(++written);
             });
         });
         return texts.size();
+    }
+
+    // Between two files, and every so many lines of one.
+    void pollStop(size_t lines = 0) const {
+        if (lines % 65536 == 0) {
+            StopIfAsked(m_stopRequested);
+        }
     }
 
     void commit() { m_folder.commit(); }
 
 private:
     PendingFolder m_folder;
+    const std::function<bool()>& m_stopRequested;
 };
 
 // Each of these writes its own lists from its own part of `lists` into its own fields of
@@ -168,36 +195,42 @@ void RefuseShrink(const RegistryListsReport& report, const std::string& folder,
 
 }  // namespace
 
-RegistryListsReport WriteRegistryLists(const std::string& archivePath, const std::string& folder,
-                                       const ListsShrinkRule& rule,
-                                       const std::function<void()>& beforeReplacing) {
-    // Made first, so that an unwritable folder fails before a long reading.
-    ListsFolder out(folder);
-    RegistryLists lists;
-    ReadLists(archivePath, lists);
+std::optional<RegistryListsReport> WriteRegistryLists(const std::string& archivePath,
+                                                      const std::string& folder,
+                                                      const ListsRunOptions& options) {
+    try {
+        // Made first, so that an unwritable folder fails before a long reading.
+        ListsFolder out(folder, options.stopRequested);
+        RegistryLists lists;
+        ReadLists(archivePath, lists, options.stopRequested);
 
-    RegistryListsReport report;
-    report.entries = lists.entries;
-    report.invalidAddresses = lists.invalidAddresses;
-    report.unwritableUrls = lists.unwritableUrls;
-    report.tooWideBlocks = lists.tooWideBlocks;
-    report.specialBlocks = lists.specialBlocks;
-    const std::string updateTime = SingleLine(lists.header.updateTime);
-    // Sorting and writing take a good part of the reading's time; split three ways, they
-    // keep both cores busy. A failure of one waits for the others, then ends the run.
-    auto urls = std::async(std::launch::async, [&] { WriteUrls(out, lists, report); });
-    const std::optional<std::uint32_t> previousSerial = ReadRpzSerial(folder + "/rpz.zone");
-    auto names = std::async(std::launch::async,
-                            [&] { WriteNames(out, lists, report, updateTime, previousSerial); });
-    WriteAddresses(out, lists, report, updateTime);
-    urls.get();
-    names.get();
-    if (beforeReplacing) {
-        beforeReplacing();
+        RegistryListsReport report;
+        report.entries = lists.entries;
+        report.invalidAddresses = lists.invalidAddresses;
+        report.unwritableUrls = lists.unwritableUrls;
+        report.tooWideBlocks = lists.tooWideBlocks;
+        report.specialBlocks = lists.specialBlocks;
+        const std::string updateTime = SingleLine(lists.header.updateTime);
+        const std::optional<std::uint32_t> previousSerial = ReadRpzSerial(folder + "/rpz.zone");
+        // Sorting and writing take a good part of the reading's time; split three ways, they
+        // keep both cores busy. A failure of one waits for the others, then ends the run.
+        auto urls = std::async(std::launch::async, [&] { WriteUrls(out, lists, report); });
+        auto names = std::async(std::launch::async, [&] {
+            WriteNames(out, lists, report, updateTime, previousSerial);
+        });
+        WriteAddresses(out, lists, report, updateTime);
+        urls.get();
+        names.get();
+        out.pollStop();
+        if (options.beforeReplacing) {
+            options.beforeReplacing();
+        }
+        RefuseShrink(report, folder, options.shrink);
+        out.commit();
+        return report;
+    } catch (const ListsStopped&) {
+        return std::nullopt;
     }
-    RefuseShrink(report, folder, rule);
-    out.commit();
-    return report;
 }
 
 }  // namespace vardex

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -35,16 +36,27 @@ struct ListsShrinkRule {
     bool allowShrink = false;       // the administrator's word that it is wanted
 };
 
+// How a run of the lists goes beyond the archive and the folder.
+struct ListsRunOptions {
+    ListsShrinkRule shrink;
+    // Called once the new lists are written, before they replace the folder's; a throw
+    // leaves the folder as it was.
+    std::function<void()> beforeReplacing;
+    // Polled at every entry and while the lists are written: when it says so, the run
+    // ends, removing what it wrote.
+    std::function<bool()> stopRequested;
+};
+
 // Reads the registry archive once and writes the lists for filtering equipment into the
 // folder: domains.txt, domain-masks.txt, urls.txt, ipv4.txt, ipv4-subnets.txt, ipv6.txt,
 // ipv6-subnets.txt (each sorted, each line once), vardex.nft and rpz.zone. The folder is
-// replaced whole, or not at all when anything fails, or when the new lists hold fewer
-// lines than the rule allows against the folder's (ListsShrinkError), or when
-// beforeReplacing, called once the new lists are written, throws. Throws DumpError for
-// the archive, naming it, and FileError for the folder.
-RegistryListsReport WriteRegistryLists(const std::string& archivePath, const std::string& folder,
-                                       const ListsShrinkRule& rule = {},
-                                       const std::function<void()>& beforeReplacing = {});
+// replaced whole, or not at all: when anything fails, when the new lists hold fewer lines
+// than the rule allows against the folder's (ListsShrinkError), when beforeReplacing
+// throws, or when a stop was requested (nullopt). Throws DumpError for the archive,
+// naming it, and FileError for the folder.
+std::optional<RegistryListsReport> WriteRegistryLists(const std::string& archivePath,
+                                                      const std::string& folder,
+                                                      const ListsRunOptions& options = {});
 
 class ListsShrinkError : public std::runtime_error {
 public:

@@ -383,5 +383,48 @@ TEST_F(VardexRun, AStopWhileTheCommandAfterSavingRunsEndsBoth) {
     }
 }
 
+// Ctrl+C or SIGTERM ends `vardex lists` within a second, with the older lists as they
+// were and nothing of its own left beside them.
+TEST_F(VardexRun, AStopOfTheListsEndsThemAtOnceAndLeavesTheFolderAsItWas) {
+    const std::string big = dir.file("R_big.zip");
+    test::MakeRegistryArchive(big, 20000);
+    const std::string out = dir.file("lists");
+    std::string output;
+    ASSERT_EQ(
+        test::RunShell(VARDEX_BINARY " lists " + archive + " --out " + out + " 2>&1", &output), 0)
+        << output;
+    const std::string older = ReadFileData(out + "/urls.txt");
+    dir.write("lists.out", "");
+    const auto namesBefore = test::NamesInFolder(dir.path());
+    for (const int signal : {SIGINT, SIGTERM}) {
+        const pid_t pid = test::SpawnVardex({"lists", big, "--out", out}, dir.file("lists.out"));
+        ASSERT_GT(pid, 0);
+        // The run's own folder beside DIR appears before the reading starts.
+        const auto pending = [&] {
+            for (const std::string& name : test::NamesInFolder(dir.path())) {
+                if (name.starts_with("lists.tmp-")) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (!pending() && std::chrono::steady_clock::now() < deadline) {
+            std::this_thread::sleep_for(5ms);
+        }
+        const auto stopAt = std::chrono::steady_clock::now();
+        kill(pid, signal);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        const auto took = std::chrono::steady_clock::now() - stopAt;
+        const std::string said = ReadFileData(dir.file("lists.out"));
+        EXPECT_LT(took, 1s) << said;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << signal << ": " << said;
+        EXPECT_NE(said.find("Прервано, списки не записаны"), std::string::npos) << said;
+        EXPECT_EQ(ReadFileData(out + "/urls.txt"), older);
+        EXPECT_EQ(test::NamesInFolder(dir.path()), namesBefore) << said;
+    }
+}
+
 }  // namespace
 }  // namespace vardex

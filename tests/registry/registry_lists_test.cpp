@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -95,7 +96,7 @@ protected:
             dir.file("R_1.zip"),
             test::DumpXmlCp1251(R"(formatVersion="2.4" updateTime="2026-12-12T10:00:00+03:00")",
                                 kBody));
-        report = WriteRegistryLists(archive, out);
+        report = WriteRegistryLists(archive, out).value();
     }
 
     std::string list(const std::string& name) const { return ReadFileData(out + "/" + name); }
@@ -280,7 +281,7 @@ TEST(RegistryListsGuards, NoSingleEntryCutsTheInternetATopLevelDomainOrTheResolv
 <domain><![CDATA[[::1]:80]]></domain>
 </content>)"));
     const std::string out = dir.file("lists");
-    const RegistryListsReport report = WriteRegistryLists(archive, out);
+    const RegistryListsReport report = WriteRegistryLists(archive, out).value();
     const std::string nft = ReadFileData(out + "/vardex.nft");
     EXPECT_NE(nft.find("add element inet vardex ipv4 {\n\t1.2.3.4,\n\t5.6.7.8\n}\n"),
               std::string::npos)
@@ -307,6 +308,24 @@ TEST(RegistryListsGuards, NoSingleEntryCutsTheInternetATopLevelDomainOrTheResolv
         std::string::npos)
         << zone;
     EXPECT_EQ(report.namesOutOfZone, 3u);
+}
+
+// A stop, while the dump is read or while the lists are written, leaves the older lists as
+// they were and nothing of the run's own.
+TEST_F(RegistryLists, AStopLeavesTheOlderListsAndNothingElse) {
+    const std::string older = list("domains.txt");
+    const auto namesBefore = test::NamesInFolder(dir.path());
+    for (const std::uint64_t stopAtPoll : {2u, 6u, 7u, 9u}) {  // 5 entries, then the writing
+        std::atomic<std::uint64_t> polls = 0;  // the lists are written on three threads
+        ListsRunOptions options;
+        options.stopRequested = [&] { return ++polls >= stopAtPoll; };
+        bool replacing = false;
+        options.beforeReplacing = [&] { replacing = true; };
+        EXPECT_EQ(WriteRegistryLists(archive, out, options), std::nullopt) << stopAtPoll;
+        EXPECT_FALSE(replacing) << stopAtPoll;
+        EXPECT_EQ(list("domains.txt"), older);
+        EXPECT_EQ(test::NamesInFolder(dir.path()), namesBefore) << stopAtPoll;
+    }
 }
 
 // However many values a hostile dump piles up, the lists keep no more than their bound:
