@@ -39,6 +39,10 @@ void ConvertInternationalNames(RegistryLists& lists) {
     }
 }
 
+void RegistryListsCollector::keepInVector(std::uint64_t bytes) {
+    keep(2 * bytes);
+}
+
 void RegistryListsCollector::keep(std::uint64_t bytes) {
     m_lists.keptBytes += bytes;
     if (m_lists.keptBytes > m_largestMemory) {
@@ -108,25 +112,25 @@ void RegistryListsCollector::addUrl(std::string_view text) {
 void RegistryListsCollector::addAddress(const DumpEntry& entry, std::string_view text) {
     const bool blocked = entry.blockType == kBlockedByAddress;
     if (const auto address = ParseIpv4(text)) {
-        keep(sizeof *address);
+        keepInVector(sizeof *address);
         m_lists.ipv4.push_back(*address);
         if (blocked) {
             block(Ipv4Range{*address, *address});
         }
     } else if (const auto subnet = ParseIpv4Subnet(text)) {
-        keep(sizeof *subnet);
+        keepInVector(sizeof *subnet);
         m_lists.ipv4Subnets.push_back(*subnet);
         if (blocked) {
             block(Ipv4Range{subnet->network, LastOf(*subnet)});
         }
     } else if (const auto address6 = ParseIpv6(text)) {
-        keep(sizeof *address6);
+        keepInVector(sizeof *address6);
         m_lists.ipv6.push_back(*address6);
         if (blocked) {
             block(Ipv6Range{*address6, *address6});
         }
     } else if (const auto subnet6 = ParseIpv6Subnet(text)) {
-        keep(sizeof *subnet6);
+        keepInVector(sizeof *subnet6);
         m_lists.ipv6Subnets.push_back(*subnet6);
         if (blocked) {
             block(Ipv6Range{subnet6->network, LastOf(*subnet6)});
@@ -151,14 +155,14 @@ bool RegistryListsCollector::mayBlock(BlockingRefusal refusal) {
 }
 
 void RegistryListsCollector::block(const Ipv4Range& range) {
-    keep(sizeof range);
+    keepInVector(sizeof range);
     if (mayBlock(RefusalForBlocking(range))) {
         m_lists.blockedIpv4.push_back(range);
     }
 }
 
 void RegistryListsCollector::block(const Ipv6Range& range) {
-    keep(sizeof range + sizeof(Ipv4Range));
+    keepInVector(sizeof range + sizeof(Ipv4Range));
     // An IPv4-mapped address travels as IPv4 on the wire: it is judged, and blocked, as
     // the IPv4 address it stands for.
     if (const auto mapped = MappedIpv4(range)) {
