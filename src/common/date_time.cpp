@@ -55,7 +55,7 @@ LocalTime ToLocal(system_clock::time_point instant) {
     return LocalOfTimeT(system_clock::to_time_t(secs), duration_cast<milliseconds>(instant - secs));
 }
 
-system_clock::time_point ToSystem(LocalTime moment) {
+std::int64_t LocalToUnixSeconds(LocalTime moment) {
     const DateParts p = SplitLocal(moment);
     std::tm tm{};
     tm.tm_year = p.year - 1900;
@@ -65,13 +65,21 @@ system_clock::time_point ToSystem(LocalTime moment) {
     tm.tm_min = p.minute;
     tm.tm_sec = p.second;
     tm.tm_isdst = -1;
-    const std::time_t t = mktime(&tm);
-    return system_clock::from_time_t(t) + milliseconds{p.millisecond};
+    return std::int64_t(mktime(&tm));
+}
+
+system_clock::time_point ToSystem(LocalTime moment) {
+    return system_clock::from_time_t(std::time_t(LocalToUnixSeconds(moment))) +
+           milliseconds{SplitLocal(moment).millisecond};
 }
 
 LocalTime UnixSecondsToLocal(std::int64_t secondsSinceEpoch) {
     return LocalOfTimeT(std::time_t(std::clamp(secondsSinceEpoch, kFirstSecond, kLastSecond)),
                         milliseconds{0});
+}
+
+LocalTime FileTimeToLocal(const struct timespec& fileTime) {
+    return UnixSecondsToLocal(fileTime.tv_sec) + milliseconds{fileTime.tv_nsec / 1'000'000};
 }
 
 LocalTime UnixTimeToLocal(std::int64_t secondsSinceEpoch) {
@@ -107,6 +115,22 @@ std::string FormatDisplayTime(LocalTime moment) {
     std::snprintf(buf, sizeof buf, "%02d.%02d.%04d %02d:%02d:%02d", p.day, p.month, p.year, p.hour,
                   p.minute, p.second);
     return buf;
+}
+
+std::optional<LocalTime> ParseDisplayTime(std::string_view text) {
+    int day = 0, month = 0, year = 0, hour = 0, minute = 0, second = 0, consumed = 0;
+    const std::string copy(text);
+    if (std::sscanf(copy.c_str(), "%2d.%2d.%4d %2d:%2d:%2d%n", &day, &month, &year, &hour, &minute,
+                    &second, &consumed) != 6 ||
+        size_t(consumed) != copy.size() || hour > 23 || minute > 59 || second > 59) {
+        return std::nullopt;
+    }
+    const year_month_day date{std::chrono::year(year), std::chrono::month(unsigned(month)),
+                              std::chrono::day(unsigned(day))};
+    if (!date.ok()) {
+        return std::nullopt;
+    }
+    return MakeLocal(year, month, day, hour, minute, second);
 }
 
 std::string FormatDisplayDate(LocalTime moment) {

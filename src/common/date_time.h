@@ -4,7 +4,10 @@
 
 #include <chrono>
 #include <cstdint>
+#include <ctime>
+#include <optional>
 #include <string>
+#include <string_view>
 
 namespace vardex {
 
@@ -31,6 +34,12 @@ std::chrono::system_clock::time_point ToSystem(LocalTime moment);
 // of the years 0001..9999 (certificate times); counts beyond those years are taken as
 // their first or last second.
 LocalTime UnixSecondsToLocal(std::int64_t secondsSinceEpoch);
+// Back again, for any year LocalTime holds (ToSystem's nanoseconds end in 2262).
+std::int64_t LocalToUnixSeconds(LocalTime moment);
+// A file's time as stat gives it, for any value a file system can hold: beyond the
+// years 1 to 9999 it is clamped as UnixSecondsToLocal clamps (a nanosecond count would
+// overflow past 2262).
+LocalTime FileTimeToLocal(const struct timespec& fileTime);
 
 // Local date-time of a count of seconds since 1970-01-01 00:00:00 UTC, with the
 // two-second resolution of the service's time stamps: an odd second count loses its
@@ -47,6 +56,8 @@ LocalTime StartOfDay(LocalTime moment);
 std::string FormatLogTime(LocalTime moment);
 // "DD.MM.YYYY hh:nn:ss"
 std::string FormatDisplayTime(LocalTime moment);
+// The moment FormatDisplayTime wrote; nullopt for any other text.
+std::optional<LocalTime> ParseDisplayTime(std::string_view text);
 // "DD.MM.YYYY"
 std::string FormatDisplayDate(LocalTime moment);
 // Digits only, as in file names: "yyyymmddhhnnss".

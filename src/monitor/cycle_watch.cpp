@@ -31,7 +31,8 @@ void CycleWatch::started(const SettingsStore& settings, const std::vector<int>& 
         if (cycles.lastArchiveTime) {
             continue;
         }
-        if (const auto newest = FindNewestSlotArchive(settings, {slot})) {
+        if (const auto newest =
+                FindNewestSlotArchive(settings, {slot}, Now() + kLargestClockSkew)) {
             cycles.lastArchivePath = newest->path;
             cycles.lastArchiveTime = UnixSeconds(newest->written);
             cycles.lastArchiveSize = newest->size;
@@ -89,7 +90,8 @@ std::optional<AlarmNotice> CycleWatch::checkFreshness(const SettingsStore& setti
                                                       const std::vector<int>& slotNumbers,
                                                       LocalTime now) {
     const auto newest =
-        NewestKnownArchive(FindNewestSlotArchive(settings, slotNumbers), m_record, slotNumbers);
+        NewestKnownArchive(FindNewestSlotArchive(settings, slotNumbers, now + kLargestClockSkew),
+                           m_record, slotNumbers, now + kLargestClockSkew);
     const Freshness freshness = EvaluateFreshness(newest, StaleHours(settings), now, m_startedAt);
     const bool wasRaised = m_alarm.raised();
     auto notice = m_alarm.update(freshness, now);

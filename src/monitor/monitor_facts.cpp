@@ -37,8 +37,7 @@ SlotNextRun NextRunOf(const SettingsStore& settings, int slot, LocalTime now) {
 }  // namespace
 
 std::int64_t UnixSeconds(LocalTime moment) {
-    using namespace std::chrono;
-    return duration_cast<seconds>(ToSystem(moment).time_since_epoch()).count();
+    return LocalToUnixSeconds(moment);
 }
 
 std::optional<std::int64_t> MonitorFacts::certEnd() const {
@@ -64,9 +63,12 @@ MonitorFacts GatherMonitorFacts(const SettingsStore& settings, const CycleRecord
     MonitorFacts facts;
     facts.now = now;
     facts.usedSlots = UsedSlots(settings);
-    const auto newest = NewestKnownArchive(FindNewestSlotArchive(settings, facts.usedSlots), record,
-                                           facts.usedSlots);
+    const LocalTime notAfter = now + kLargestClockSkew;
+    const auto newest =
+        NewestKnownArchive(FindNewestSlotArchive(settings, facts.usedSlots, notAfter), record,
+                           facts.usedSlots, notAfter);
     facts.freshness = EvaluateFreshness(newest, StaleHours(settings), now);
+    facts.aheadOfClock = ArchiveAheadOfClock(settings, record, facts.usedSlots, now);
     facts.record = record;
     for (const ValidationFinding& finding : ValidateSettings(settings)) {
         facts.settingsFindings.push_back(finding.message);

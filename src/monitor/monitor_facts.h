@@ -24,6 +24,7 @@ struct MonitorFacts {
     LocalTime now{};
     std::vector<int> usedSlots;
     Freshness freshness;
+    std::optional<NewestArchive> aheadOfClock;  // see ArchiveAheadOfClock
     CycleRecord record;
     std::vector<SlotNextRun> nextRuns;
     // The settings window's findings and the slots that cannot be scheduled.

@@ -69,6 +69,14 @@ PluginCheck EvaluatePluginCheck(const MonitorFacts& facts) {
     } else {
         add(CheckState::Critical, "нет ни одного архива реестра");
     }
+    if (facts.aheadOfClock) {
+        add(CheckState::Warning,
+            "время реестра T" + std::to_string(facts.aheadOfClock->slot) +
+                " в будущем: " + FormatDisplayTime(facts.aheadOfClock->written) + " (" +
+                (facts.aheadOfClock->path.empty() ? std::string("запись циклов")
+                                                  : facts.aheadOfClock->path) +
+                "), проверьте часы компьютера и время файла");
+    }
     if (const auto slot = facts.lastCycleSlot()) {
         const SlotCycles& cycles = facts.record.slot(*slot);
         if (cycles.lastResult == CycleResult::GivenUp) {

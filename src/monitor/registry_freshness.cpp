@@ -16,8 +16,8 @@ namespace {
 constexpr int kDefaultStaleHours = 24;
 constexpr int kMostStaleHours = 8760;  // a year
 
-std::optional<NewestArchive> NewestIn(int slot, const std::string& folder) {
-    const std::string name = FindNewestArchive(folder);
+std::optional<NewestArchive> NewestIn(int slot, const std::string& folder, LocalTime notAfter) {
+    const std::string name = FindNewestArchive(folder, notAfter);
     if (name.empty()) {
         return std::nullopt;
     }
@@ -27,11 +27,7 @@ std::optional<NewestArchive> NewestIn(int slot, const std::string& folder) {
     if (::lstat(path.c_str(), &st) != 0) {
         return std::nullopt;  // gone since the folder was read
     }
-    using namespace std::chrono;
-    const auto instant =
-        system_clock::time_point{seconds{st.st_mtim.tv_sec} + nanoseconds{st.st_mtim.tv_nsec}};
-    return NewestArchive{slot, path, ToLocal(time_point_cast<system_clock::duration>(instant)),
-                         std::uint64_t(st.st_size)};
+    return NewestArchive{slot, path, FileTimeToLocal(st.st_mtim), std::uint64_t(st.st_size)};
 }
 
 }  // namespace
@@ -62,10 +58,11 @@ std::vector<int> UsedSlots(const SettingsStore& settings) {
 }
 
 std::optional<NewestArchive> FindNewestSlotArchive(const SettingsStore& settings,
-                                                   const std::vector<int>& slotNumbers) {
+                                                   const std::vector<int>& slotNumbers,
+                                                   LocalTime notAfter) {
     std::optional<NewestArchive> newest;
     for (const int slot : slotNumbers) {
-        auto found = NewestIn(slot, settings.get(keys::Slot(keys::ReestrDir, slot)));
+        auto found = NewestIn(slot, settings.get(keys::Slot(keys::ReestrDir, slot)), notAfter);
         if (found && (!newest || found->written > newest->written)) {
             newest = std::move(found);
         }
@@ -75,7 +72,8 @@ std::optional<NewestArchive> FindNewestSlotArchive(const SettingsStore& settings
 
 std::optional<NewestArchive> NewestKnownArchive(std::optional<NewestArchive> inFolders,
                                                 const CycleRecord& record,
-                                                const std::vector<int>& slotNumbers) {
+                                                const std::vector<int>& slotNumbers,
+                                                LocalTime notAfter) {
     std::optional<NewestArchive> newest = std::move(inFolders);
     for (const int slot : slotNumbers) {
         const SlotCycles& cycles = record.slot(slot);
@@ -83,12 +81,24 @@ std::optional<NewestArchive> NewestKnownArchive(std::optional<NewestArchive> inF
             continue;
         }
         const LocalTime saved = UnixSecondsToLocal(*cycles.lastArchiveTime);
-        if (!newest || saved > newest->written) {
+        if (saved <= notAfter && (!newest || saved > newest->written)) {
             newest = NewestArchive{slot, cycles.lastArchivePath, saved,
                                    cycles.lastArchiveSize.value_or(0)};
         }
     }
     return newest;
+}
+
+std::optional<NewestArchive> ArchiveAheadOfClock(const SettingsStore& settings,
+                                                 const CycleRecord& record,
+                                                 const std::vector<int>& slotNumbers,
+                                                 LocalTime now) {
+    auto newest =
+        NewestKnownArchive(FindNewestSlotArchive(settings, slotNumbers), record, slotNumbers);
+    if (newest && newest->written > now + kLargestClockSkew) {
+        return newest;
+    }
+    return std::nullopt;
 }
 
 Freshness EvaluateFreshness(const std::optional<NewestArchive>& newest, int staleHours,

@@ -4,6 +4,7 @@
 #include "monitor/cycle_record.h"
 #include "settings/settings_store.h"
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -28,17 +29,32 @@ std::optional<std::string> StaleHoursProblem(const SettingsStore& settings);
 // The slots the schedule uses.
 std::vector<int> UsedSlots(const SettingsStore& settings);
 
+// How far ahead of the clock an archive's time may be and still count: clocks of a file
+// server and of this computer differ by some seconds, not by minutes.
+inline constexpr std::chrono::minutes kLargestClockSkew{5};
+
 // The archive with the latest last-write time in the REESTRDIR folders of these slots,
-// found by the rule retention keeps the newest by; nothing when none has one.
+// found by the rule retention keeps the newest by, leaving out those dated after
+// `notAfter`; nothing when none is left.
 std::optional<NewestArchive> FindNewestSlotArchive(const SettingsStore& settings,
-                                                   const std::vector<int>& slotNumbers);
+                                                   const std::vector<int>& slotNumbers,
+                                                   LocalTime notAfter = LocalTime::max());
 
 // The later of the newest archive in the folders and the newest the cycle record says was
-// saved: an ONSAVE command may have moved the archive on, and the record keeps the
-// program's own clock.
+// saved (also no later than `notAfter`): an ONSAVE command may have moved the archive on,
+// and the record keeps the program's own clock.
 std::optional<NewestArchive> NewestKnownArchive(std::optional<NewestArchive> inFolders,
                                                 const CycleRecord& record,
-                                                const std::vector<int>& slotNumbers);
+                                                const std::vector<int>& slotNumbers,
+                                                LocalTime notAfter = LocalTime::max());
+
+// The newest archive a file or the record dates more than kLargestClockSkew after `now`:
+// a time that cannot be right (an archive touched to next year, a damaged record), which
+// must not pass for a fresh registry; nothing when there is none.
+std::optional<NewestArchive> ArchiveAheadOfClock(const SettingsStore& settings,
+                                                 const CycleRecord& record,
+                                                 const std::vector<int>& slotNumbers,
+                                                 LocalTime now);
 
 struct Freshness {
     std::optional<NewestArchive> newest;
@@ -49,6 +65,7 @@ struct Freshness {
     std::optional<LocalTime> runningSince;
 };
 
+// `newest` is the newest archive not ahead of the clock (see ArchiveAheadOfClock).
 // With staleHours 0 nothing is ever stale. Without runningSince (a status query from
 // outside the running program) a missing archive is not stale, only missing.
 Freshness EvaluateFreshness(const std::optional<NewestArchive>& newest, int staleHours,

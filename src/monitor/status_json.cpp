@@ -3,6 +3,7 @@
 #include "common/date_time.h"
 #include "monitor/json_writer.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace vardex {
@@ -39,6 +40,16 @@ void SlotObject(JsonWriter& json, const MonitorFacts& facts, int slot) {
     json.endObject();
 }
 
+// A state file's display time as seconds since 1970 UTC, as every time of the status;
+// null when the text is none.
+void OptionalTime(JsonWriter& json, const std::string& displayTime) {
+    if (const auto moment = ParseDisplayTime(displayTime)) {
+        json.value(UnixSeconds(*moment));
+    } else {
+        json.null();
+    }
+}
+
 }  // namespace
 
 std::string StatusJson(const MonitorFacts& facts, const PluginCheck& check,
@@ -64,8 +75,20 @@ std::string StatusJson(const MonitorFacts& facts, const PluginCheck& check,
         json.key("slot").value(freshness.newest->slot);
         json.key("path").value(freshness.newest->path);
         json.key("time").value(UnixSeconds(freshness.newest->written));
-        json.key("age_seconds").value(std::int64_t(age.count()));
+        // Within the clocks' skew an archive may be dated a little ahead: no negative age.
+        json.key("age_seconds").value(std::max<std::int64_t>(0, age.count()));
         json.key("size_bytes").value(freshness.newest->size);
+        json.endObject();
+    } else {
+        json.null();
+    }
+
+    json.key("archive_ahead_of_clock");
+    if (facts.aheadOfClock) {
+        json.beginObject();
+        json.key("slot").value(facts.aheadOfClock->slot);
+        json.key("path").value(facts.aheadOfClock->path);
+        json.key("time").value(UnixSeconds(facts.aheadOfClock->written));
         json.endObject();
     } else {
         json.null();
@@ -91,7 +114,7 @@ std::string StatusJson(const MonitorFacts& facts, const PluginCheck& check,
         json.beginObject();
         json.key("pid").value(std::int64_t(parts.loop->pid));
         json.key("status").value(parts.loop->text);
-        json.key("updated").value(parts.loop->updated);
+        OptionalTime(json.key("updated"), parts.loop->updated);
         json.endObject();
     } else {
         json.null();
@@ -99,7 +122,7 @@ std::string StatusJson(const MonitorFacts& facts, const PluginCheck& check,
     json.key("start_failures");
     if (parts.startFailures) {
         json.beginObject();
-        json.key("since").value(parts.startFailures->since);
+        OptionalTime(json.key("since"), parts.startFailures->since);
         json.key("attempts").value(std::int64_t(parts.startFailures->attempts));
         json.key("reason").value(parts.startFailures->reason);
         json.endObject();

@@ -18,9 +18,7 @@ namespace {
 using namespace std::chrono;
 
 LocalTime LastWriteTime(const struct stat& st) {
-    const auto instant =
-        system_clock::time_point{seconds{st.st_mtim.tv_sec} + nanoseconds{st.st_mtim.tv_nsec}};
-    return ToLocal(time_point_cast<system_clock::duration>(instant));
+    return FileTimeToLocal(st.st_mtim);
 }
 
 // Calls `visit` for every regular archive file of the folder, in directory order.
@@ -81,12 +79,12 @@ void PurgeOldArchives(const std::string& folder, int days) {
     PurgeOldArchives(folder, days, Now());
 }
 
-std::string FindNewestArchive(const std::string& folder) {
+std::string FindNewestArchive(const std::string& folder, LocalTime notAfter) {
     LocalTime bound = MakeLocal(2000, 1, 1);
     std::string newest;
     ForEachArchive(folder, [&](const std::string& name, const std::string&, const struct stat& st) {
         const LocalTime written = LastWriteTime(st);
-        if (written > bound) {
+        if (written > bound && written <= notAfter) {
             bound = written;
             newest = name;
         }

@@ -17,7 +17,8 @@ void PurgeOldArchives(const std::string& folder, int days, LocalTime now);
 void PurgeOldArchives(const std::string& folder, int days);
 
 // The name (without folder) of the archive with the latest last-write time after
-// 2000-01-01 00:00, or empty text when there is none or the folder cannot be read.
-std::string FindNewestArchive(const std::string& folder);
+// 2000-01-01 00:00 and not after `notAfter`, or empty text when there is none or the
+// folder cannot be read.
+std::string FindNewestArchive(const std::string& folder, LocalTime notAfter = LocalTime::max());
 
 }  // namespace vardex

@@ -44,7 +44,9 @@ std::optional<LoopStatus> ReadLoopStatus() {
     if (!pid || *pid <= 0 || (::kill(pid_t(*pid), 0) != 0 && errno == ESRCH)) {
         return std::nullopt;
     }
-    return LoopStatus{pid_t(*pid), lines[1], lines[2]};
+    // Shown on a terminal and in the window: a planted file must not reach them with
+    // escape sequences.
+    return LoopStatus{pid_t(*pid), SingleLine(lines[1]), SingleLine(lines[2])};
 }
 
 }  // namespace vardex

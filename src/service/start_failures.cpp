@@ -76,7 +76,9 @@ std::optional<StartFailures> ReadStartFailures() {
     if (!attempts) {
         return std::nullopt;
     }
-    return StartFailures{lines[1], *attempts, lines[2]};
+    // Shown on a terminal and in the window: a planted file must not reach them with
+    // escape sequences.
+    return StartFailures{SingleLine(lines[1]), *attempts, SingleLine(lines[2])};
 }
 
 std::string StartFailuresText(const StartFailures& failures) {

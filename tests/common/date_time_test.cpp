@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdint>
 
 namespace vardex {
@@ -45,6 +47,23 @@ TEST(DateTime, UnixSecondsReachEveryYearOfACertificate) {
     };
     for (const auto& c : cases) {
         EXPECT_EQ(FormatDisplayTime(UnixSecondsToLocal(c.seconds)), c.expected) << c.seconds;
+        // And back, also beyond the nanoseconds of the system clock (2262).
+        const LocalTime moment = UnixSecondsToLocal(c.seconds);
+        EXPECT_EQ(UnixSecondsToLocal(LocalToUnixSeconds(moment)), moment) << c.seconds;
+        // A file's time as stat gives it, with its fraction of a second.
+        const timespec fileTime{
+            time_t(std::clamp<std::int64_t>(c.seconds, -62'135'596'800, 253'402'300'799)),
+            999'999'999};
+        EXPECT_EQ(FileTimeToLocal(fileTime), moment + std::chrono::milliseconds(999)) << c.seconds;
+    }
+}
+
+TEST(DateTime, ParsesTheDisplayTimeItWritesAndNothingElse) {
+    const LocalTime moment = MakeLocal(2027, 1, 15, 11, 59, 50);
+    EXPECT_EQ(ParseDisplayTime(FormatDisplayTime(moment)), moment);
+    for (const char* text : {"", "15.01.2027", "15.01.2027 11:59:50 x", "32.01.2027 11:59:50",
+                             "29.02.2027 10:00:00", "15.01.2027 24:00:00", "\x1b[2J"}) {
+        EXPECT_EQ(ParseDisplayTime(text), std::nullopt) << text;
     }
 }
 

@@ -102,6 +102,15 @@ TEST_F(PluginCheckTest, EveryStateWithItsLine) {
         {"no archive",
          [](MonitorFacts& f) { f.freshness = EvaluateFreshness(std::nullopt, 24, f.now); },
          CheckState::Critical, "VARDEX CRITICAL - нет ни одного архива реестра | polls=3;;;0"},
+        {"an archive dated ahead of the clock",
+         [this](MonitorFacts& f) {
+             f.aheadOfClock = NewestArchive{1, "/r/R_2.zip", now + days(365), 10};
+         },
+         CheckState::Warning,
+         "VARDEX WARNING - " + registry +
+             "; время реестра T1 в будущем: 15.01.2028 12:00:00 (/r/R_2.zip), проверьте часы "
+             "компьютера и время файла" +
+             perf},
         {"the last archive of a slot shrank",
          [](MonitorFacts& f) { f.record.slot(2).volumeProblem = "в реестре нет ни одной записи"; },
          CheckState::Warning,

@@ -73,6 +73,39 @@ TEST_F(RegistryFreshness, AnArchiveTheRecordSaysWasSavedCountsEvenWhenMovedOn) {
               now - hours(30));
 }
 
+// A time ahead of the clock (an archive touched to a far year, a record of year 9999) never
+// passes for a fresh registry: freshness goes by the newest archive not ahead, and the one
+// ahead is a finding. Within the clocks' skew an archive still counts.
+TEST_F(RegistryFreshness, ATimeAheadOfTheClockNeverPassesForAFreshRegistry) {
+    useSlot(1, "a");
+    const std::string old = archive("a/R_1.zip", now - hours(30));
+    const std::string ahead = archive("a/R_2.zip", MakeLocal(2300, 1, 1));  // past 2262
+    CycleRecord record;
+    GatherMonitorFacts(settings, record, now);  // the sanitizers watch the conversions
+
+    MonitorFacts facts = GatherMonitorFacts(settings, record, now);
+    ASSERT_TRUE(facts.freshness.newest.has_value());
+    EXPECT_EQ(facts.freshness.newest->path, old);
+    EXPECT_TRUE(facts.freshness.stale);
+    ASSERT_TRUE(facts.aheadOfClock.has_value());
+    EXPECT_EQ(facts.aheadOfClock->path, ahead);
+    EXPECT_EQ(facts.aheadOfClock->written, MakeLocal(2300, 1, 1));
+
+    record.slot(1).lastArchiveTime = UnixSeconds(MakeLocal(9999, 12, 31, 23, 59, 59));
+    record.slot(1).lastArchivePath = "/r/R_9.zip";
+    facts = GatherMonitorFacts(settings, record, now);
+    EXPECT_EQ(facts.freshness.newest->path, old);
+    EXPECT_EQ(facts.aheadOfClock.value().path, "/r/R_9.zip");
+
+    std::filesystem::remove(ahead);
+    record = {};
+    const std::string skewed = archive("a/R_3.zip", now + minutes(4));
+    facts = GatherMonitorFacts(settings, record, now);
+    EXPECT_EQ(facts.freshness.newest.value().path, skewed);
+    EXPECT_FALSE(facts.freshness.stale);
+    EXPECT_FALSE(facts.aheadOfClock.has_value());
+}
+
 TEST_F(RegistryFreshness, StaleOnlyBeyondTheHoursAndWithoutAnArchiveOnlyWhileRunning) {
     const NewestArchive archive{1, "/r/R_1.zip", now - hours(24), 1};
     const NewestArchive older{1, "/r/R_1.zip", now - hours(24) - seconds(1), 1};

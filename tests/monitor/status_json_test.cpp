@@ -85,9 +85,11 @@ TEST_F(StatusJsonTest, ReadsBackWithEveryFact) {
         {"d['settings_findings']", "[\"Строка 3 расписания: неверное время \\\"25:00\\\"\"]"},
         {"[d['running'], d['loop']]",
          "[true, {\"pid\": 4242, \"status\": \"ожидание T1 до 15.01.2027 13:00:00\", "
-         "\"updated\": \"15.01.2027 11:59:50\"}]"},
-        {"d['start_failures']",
-         "{\"since\": \"15.01.2027 10:00:00\", \"attempts\": 3, \"reason\": \"нет сертификата\"}"},
+         "\"updated\": " +
+             std::to_string(nowSeconds - 10) + "}]"},
+        {"d['start_failures']", "{\"since\": " + std::to_string(nowSeconds - 7200) +
+                                    ", \"attempts\": 3, \"reason\": \"нет сертификата\"}"},
+        {"d['archive_ahead_of_clock']", "null"},
     };
     for (const Read& read : reads) {
         EXPECT_EQ(test::ReadJson(json, read.expression), read.value) << read.expression;

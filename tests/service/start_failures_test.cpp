@@ -3,12 +3,15 @@
 #include "common/date_time.h"
 #include "common/files.h"
 #include "log/work_log.h"
+#include "service/loop_status.h"
 #include "support/fake_servers.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+
+#include <unistd.h>
 
 namespace vardex {
 namespace {
@@ -112,6 +115,23 @@ TEST_F(StartFailuresTest, AFailureThatCannotBeCountedIsLoggedButNotMailed) {
     EXPECT_EQ(mails(), 0);
     const std::string text = log();
     EXPECT_NE(text.find(" Ошибка запуска: "), text.rfind(" Ошибка запуска: ")) << text;
+}
+
+// The state files are read for a terminal and the window: what a planted file holds
+// reaches them without escape sequences or bells.
+TEST_F(StartFailuresTest, StateFilesAreReadWithoutControlCharacters) {
+    WriteFileData("3\n13.12.2026 08:00:00\x07\nнет\x1b[2J сертификата\n", StartFailuresPath(),
+                  true);
+    const auto failures = ReadStartFailures();
+    ASSERT_TRUE(failures.has_value());
+    EXPECT_EQ(failures->since, "13.12.2026 08:00:00 ");
+    EXPECT_EQ(failures->reason, "нет [2J сертификата");
+
+    WriteFileData(std::to_string(::getpid()) + "\n13.12.2026 08:00:00\nожидание\x1b]0;x\x07\n",
+                  LoopStatusPath(), true);
+    const auto loop = ReadLoopStatus();
+    ASSERT_TRUE(loop.has_value());
+    EXPECT_EQ(loop->text, "ожидание ]0;x ");
 }
 
 }  // namespace

@@ -91,12 +91,10 @@ std::vector<std::string> NamesInFolder(const std::string& folder) {
 }
 
 void SetLastWriteTime(const std::string& path, LocalTime moment) {
-    const auto instant = ToSystem(moment);
-    const auto ns =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(instant.time_since_epoch());
+    // In seconds, not nanoseconds: a time past 2262 is a case to test.
     struct timespec times[2];
-    times[0].tv_sec = times[1].tv_sec = time_t(ns.count() / 1000000000);
-    times[0].tv_nsec = times[1].tv_nsec = long(ns.count() % 1000000000);
+    times[0].tv_sec = times[1].tv_sec = time_t(LocalToUnixSeconds(moment));
+    times[0].tv_nsec = times[1].tv_nsec = long(SplitLocal(moment).millisecond) * 1'000'000;
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
 }
 
