@@ -4,7 +4,7 @@
 #include "common/stop_request.h"
 #include "exchange/registry_signature.h"
 #include "registry/registry_archive.h"
-#include "registry/registry_diff.h"
+#include "diff/registry_diff.h"
 #include "settings/settings_file.h"
 
 #include <future>

@@ -5,7 +5,7 @@
 #include "exchange/registry_signature.h"
 #include "exchange/registry_volume.h"
 #include "registry/cell_limits.h"
-#include "registry/registry_lists_folder.h"
+#include "lists/registry_lists_folder.h"
 #include "settings/settings_file.h"
 
 #include <future>

@@ -5,7 +5,7 @@
 #include "common/stop_request.h"
 #include "exchange/registry_signature.h"
 #include "registry/registry_archive.h"
-#include "registry/registry_export.h"
+#include "table/registry_export.h"
 #include "settings/settings_file.h"
 
 #include <unistd.h>

@@ -4,6 +4,7 @@
 #include "common/text.h"
 #include "controller/pending_code.h"
 #include "controller/settings_mail.h"
+#include "controller/settings_numbers.h"
 #include "crypto/cert_expiry.h"
 #include "crypto/provider_detection.h"
 #include "crypto/self_test.h"
@@ -35,7 +36,6 @@ using namespace std::chrono_literals;
 
 constexpr auto kTickInterval = 10s;
 constexpr auto kSubmitPause = 60s;
-constexpr auto kRetentionEvery = 300s;
 constexpr auto kDailyCheck = 24h;
 
 // Turns a daily timer back on when its step ends, however it ends, so that the next
@@ -53,24 +53,6 @@ private:
     ControllerTimer& m_timer;
     const bool& m_checkOn;
 };
-
-// A whole number of the settings, 0 for anything else.
-int WholeNumberOr0(const std::string& text) {
-    const auto number = ParseInteger(Trim(text));
-    if (!number || *number < 0 || *number > 1'000'000) {
-        return 0;
-    }
-    return int(*number);
-}
-
-int RequiredNumber(const SettingsStore& settings, const std::string& key) {
-    const std::string text = settings.get(key);
-    const auto number = ParseInteger(Trim(text));
-    if (!number || *number < -1 || *number > 2'000'000'000) {
-        throw std::invalid_argument("\"" + text + "\" не является целым числом (" + key + ")");
-    }
-    return int(*number);
-}
 
 }  // namespace
 
@@ -102,13 +84,6 @@ TfrmMain::~TfrmMain() = default;
 
 std::chrono::milliseconds TfrmMain::submitPause() const {
     return m_options.pollInterval.value_or(kSubmitPause);
-}
-
-bool TfrmMain::slotRuns(int slot) const {
-    if (m_options.onlySlot) {
-        return slot == *m_options.onlySlot;
-    }
-    return IsSlotUsed(m_settings, slot) && !m_slotSkipped[size_t(slot - 1)];
 }
 
 void TfrmMain::logAction(const char* applicationText, const char* serviceText) {
@@ -262,36 +237,7 @@ void TfrmMain::actStart() {
     WriteWorkLog("Вход в сервис обмена данными");
     StorageTicks = 0;
     RequeryCount = 0;
-    const LocalTime now = Now();
-    m_slotSkipped = {};
-    int usedSlots = 0;
-    std::string problems;
-    for (int slot = 1; slot <= keys::kSlotCount; ++slot) {
-        if (!slotRuns(slot)) {
-            continue;
-        }
-        ++usedSlots;
-        auto& next = NextRunTime[size_t(slot - 1)];
-        if (m_options.onlySlot) {
-            next = now;
-            continue;
-        }
-        // One slot that cannot be scheduled must not keep the others from running.
-        if (const auto problem = FindSlotProblem(m_settings, slot, now)) {
-            WriteWorkLog("Строка " + std::to_string(slot) +
-                         " расписания пропущена: " + problem->text);
-            m_slotSkipped[size_t(slot - 1)] = true;
-            problems += (problems.empty() ? "" : "; ") + problem->text;
-            continue;
-        }
-        next = periodicityOf(slot) == int(Periodicity::Periodic) ? now : computeNextRun(slot, now);
-        catchUpMissedRun(slot, now);
-    }
-    // Started with nothing it could ever run, the schedule would only seem to work.
-    if (usedSlots > 0 && runningSlots().empty()) {
-        throw std::invalid_argument("Ни одна строка расписания не может быть выполнена: " +
-                                    problems);
-    }
+    scheduleSlots(Now());
     ReadOperatorIdentity(m_settings, IsAppMode ? RunMode::Application : RunMode::Service, identity);
     const CertInfoRecord& cert = identity.signingCertInfo;
     m_watch.started(m_settings, runningSlots(),
@@ -322,30 +268,6 @@ void TfrmMain::actStart() {
     if (!resumePendingCode()) {
         TimerTimer();
     }
-}
-
-bool TfrmMain::resumePendingCode() {
-    const auto pending = FindPendingCode(m_settings, Now());
-    if (!pending || !slotRuns(pending->slot)) {
-        return false;
-    }
-    // The cycle that was cut off goes on as this start's cycle of its slot, with LASTDATE
-    // as it was saved with the code.
-    const int slot = pending->slot;
-    NextRunTime[size_t(slot - 1)] =
-        m_options.onlySlot ? LocalTime::max() : computeNextRun(slot, Now());
-    CurrentSlot = slot;
-    m_dumpDateKnown = true;
-    m_timer->setEnabled(false);
-    WriteWorkLog("Возобновлен запрос результата по коду " + pending->code + " от " +
-                 FormatDisplayTime(pending->acceptedAt));
-    m_timerZapr->setEnabled(true);
-    ArmTime = Now();
-    PollCount = 1;
-    RefreshStatus();
-    // The poll interval has most likely passed since the code was accepted.
-    TimerZaprTimer();
-    return true;
 }
 
 void TfrmMain::actStop() {
@@ -382,311 +304,6 @@ void TfrmMain::actExit() {
     logAction("Выход из сервиса обмена данными", "Остановка службы");
     if (onExit) {
         onExit();
-    }
-}
-
-void TfrmMain::runRetention() {
-    StorageTicks = int((kRetentionEvery + std::chrono::milliseconds(m_timer->interval()) / 2) /
-                       m_timer->interval());
-    for (int slot = 1; slot <= keys::kSlotCount; ++slot) {
-        // An unreadable period (the slot's start said so in the log) deletes nothing.
-        const auto days = StorageDays(m_settings.get(keys::Slot(keys::StoragePeriod, slot)));
-        if (!slotRuns(slot) || !days || *days == 0) {
-            continue;
-        }
-        PurgeOldArchives(m_settings.get(keys::Slot(keys::ReestrDir, slot)), *days);
-    }
-}
-
-int TfrmMain::periodicityOf(int slot) const {
-    return RequiredNumber(m_settings, keys::Slot(keys::Periodicity, slot));
-}
-
-LocalTime TfrmMain::computeNextRun(int slot, LocalTime now) const {
-    return ComputeNextRun(periodicityOf(slot), m_settings.get(keys::Slot(keys::PeriodTime, slot)),
-                          now);
-}
-
-void TfrmMain::catchUpMissedRun(int slot, LocalTime now) {
-    if (periodicityOf(slot) == int(Periodicity::Periodic)) {
-        return;
-    }
-    const auto lastAttempt = m_watch.lastAttemptTime(slot);
-    if (!lastAttempt) {
-        return;
-    }
-    const auto missed =
-        LatestMissedRun(periodicityOf(slot), m_settings.get(keys::Slot(keys::PeriodTime, slot)),
-                        UnixSecondsToLocal(*lastAttempt), now);
-    if (!missed) {
-        return;
-    }
-    // A registry missed for a day costs the operator a fine: the run is made up at once,
-    // once, however many were missed.
-    NextRunTime[size_t(slot - 1)] = now;
-    WriteWorkLog("Пропущенный запуск по строке " + std::to_string(slot) + " расписания (" +
-                 FormatDisplayTime(*missed).substr(0, 16) + ") выполняется сейчас");
-}
-
-void TfrmMain::noteMissedRun(int slot, LocalTime waitingSince, LocalTime now) {
-    if (m_options.onlySlot || periodicityOf(slot) == int(Periodicity::Periodic)) {
-        return;
-    }
-    // Due after the scheduler's last look, and long past at this one: the computer slept
-    // or its clock stepped forward across the slot's time. Late only by a cycle of another
-    // slot, it would have been due before the scheduler's wait began.
-    const LocalTime due = NextRunTime[size_t(slot - 1)];
-    if (due <= waitingSince || now - due < kMissedAfter) {
-        return;
-    }
-    const auto missed =
-        LatestMissedRun(periodicityOf(slot), m_settings.get(keys::Slot(keys::PeriodTime, slot)),
-                        due - std::chrono::seconds(1), now);
-    WriteWorkLog("Пропущенный запуск по строке " + std::to_string(slot) + " расписания (" +
-                 FormatDisplayTime(missed.value_or(due)).substr(0, 16) + ") выполняется сейчас");
-}
-
-void TfrmMain::followClockSteps(LocalTime now) {
-    if (m_options.onlySlot) {
-        return;
-    }
-    for (int slot = 1; slot <= keys::kSlotCount; ++slot) {
-        auto& next = NextRunTime[size_t(slot - 1)];
-        if (!slotRuns(slot) ||
-            next - now <= LongestWait(periodicityOf(slot),
-                                      m_settings.get(keys::Slot(keys::PeriodTime, slot)))) {
-            continue;
-        }
-        // The wall clock was set back: waiting for the old moment would stall the slot
-        // for as long as the step.
-        next = computeNextRun(slot, now);
-        WriteWorkLog("Часы компьютера переведены назад: следующий запрос по строке " +
-                     std::to_string(slot) + " расписания перенесен на " + FormatDisplayTime(next));
-    }
-}
-
-void TfrmMain::TimerTimer() {
-    if (StorageTicks > 0) {
-        --StorageTicks;
-    } else {
-        runRetention();
-    }
-
-    if (watchFreshness()) {
-        RefreshStatus();
-    }
-    const LocalTime now = Now();
-    // Since when the scheduler has been waiting: its last tick, or the end of the last cycle.
-    const LocalTime waitingSince = std::max(m_lastTick, ArmTime);
-    m_lastTick = now;
-    followClockSteps(now);
-    int slot = 0;
-    for (int n = 1; n <= keys::kSlotCount && slot == 0; ++n) {
-        if (slotRuns(n) && now >= NextRunTime[size_t(n - 1)]) {
-            slot = n;
-        }
-    }
-    if (slot == 0) {
-        m_timer->setEnabled(true);
-        return;
-    }
-    noteMissedRun(slot, waitingSince, now);
-    NextRunTime[size_t(slot - 1)] =
-        m_options.onlySlot ? LocalTime::max() : computeNextRun(slot, Now());
-    CurrentSlot = slot;
-    if (m_settings.get(keys::CertCheck) == "1") {
-        WarnCertExpiry(m_settings, identity.signingCertInfo, MailThroughSettings(m_settings),
-                       m_options.settingsPath);
-    }
-    m_timer->setEnabled(false);
-
-    m_dumpDateKnown = true;
-    if (m_settings.get(keys::ReqData) == "1") {
-        CycleDumpDate = QueryLastDumpDate(m_context);
-        m_dumpDateKnown = CycleDumpDate != 0;
-        if (!IsNewerDump(CycleDumpDate, m_settings.get(keys::LastDate))) {
-            WriteWorkLog(kRegistryUnchangedText);
-            m_timer->setEnabled(true);
-            ArmTime = Now();
-            endCycle(PollOutcome{}, CycleResult::Unchanged, 0);
-            return;
-        }
-    }
-    SubmitAttempt = 1;
-    TimerZaprCodeTimer();
-}
-
-void TfrmMain::TimerZaprCodeTimer() {
-    m_timerZaprCode->setEnabled(false);
-    if (SubmitAttempt > kLastSubmitAttempt) {
-        return;
-    }
-    const std::string code = SubmitRequest(m_context, SubmitAttempt);
-    if (code.empty()) {
-        m_watch.submissionRefused(m_settings, runningSlots());
-    }
-    if (SubmitAttempt < kLastSubmitAttempt && code.empty()) {
-        ++SubmitAttempt;
-        WaitSeconds = int(std::chrono::duration_cast<std::chrono::seconds>(submitPause()).count());
-        RefreshStatus();
-        m_timerZaprCode->setInterval(submitPause());
-        m_timerZaprCode->setEnabled(true);
-        return;
-    }
-    if (code.empty()) {
-        m_timer->setEnabled(true);
-        ArmTime = Now();
-        endCycle(PollOutcome{}, CycleResult::GivenUp, 0);
-        return;
-    }
-    const bool datesChecked = m_settings.get(keys::ReqData) == "1";
-    SettingsValues values{{keys::LastCode, code}};
-    for (auto& value : PendingCodeValues(CurrentSlot, Now())) {
-        values.push_back(std::move(value));
-    }
-    if (datesChecked && CycleDumpDate != 0) {
-        values.emplace_back(keys::LastDate, std::to_string(CycleDumpDate));
-    }
-    try {
-        SaveSettingsValues(m_settings, values, m_options.settingsPath);
-    } catch (const std::exception& e) {
-        reportCodeNotSaved(code, e);
-    }
-    if (!datesChecked) {
-        WriteWorkLog("Запрошен новый реестр, код " + code);
-    } else if (const auto lastDate = ParseInteger(m_settings.get(keys::LastDate)); lastDate) {
-        WriteWorkLog("Запрошен новый реестр от " + FormatDisplayTime(UnixTimeToLocal(*lastDate)) +
-                     ", код " + code);
-    } else {
-        WriteWorkLog("Запрошен новый реестр (дата выгрузки неизвестна), код " + code);
-    }
-    m_timerZapr->setEnabled(true);
-    ArmTime = Now();
-    PollCount = 1;
-    RefreshStatus();
-}
-
-void TfrmMain::reportCodeNotSaved(const std::string& code, const std::exception& failure) {
-    // The code stays in memory and is polled for all the same; only a restart would lose
-    // it, which is why the administrator must hear of it.
-    const std::string text = "Код запроса " + code + " не сохранен в файле настроек " +
-                             m_options.settingsPath + ": " + FailureText(failure);
-    WriteWorkLog(text);
-    if (ErrorMailsWanted(m_settings)) {
-        SendReport(m_settings, "Ошибка при сохранении настроек",
-                   text + ". Запрос результата идет по коду, сохраненному в памяти программы.",
-                   "сообщение об ошибке", " по причине: ");
-    }
-}
-
-void TfrmMain::TimerZaprTimer() {
-    // Polling may go on for hours (COUNTP 0) while the scheduler's tick waits.
-    if (watchFreshness()) {
-        RefreshStatus();
-    }
-    const PollOutcome outcome = PollForResult(m_context, PollRequest{CurrentSlot, m_dumpDateKnown});
-    const int countP = WholeNumberOr0(m_settings.get(keys::CountP));
-    const bool lastPoll = countP != 0 && countP <= PollCount;
-    switch (outcome.kind) {
-        case PollOutcome::Kind::ArchiveSaved: {
-            stopPolling();
-            const std::optional<RegistryChanges> changes = ForwardArchive(m_context, outcome);
-            // The archive is kept, mailed and uploaded as always; only what acts on it
-            // (ONSAVE feeds the filters) waits for the registry operator's signature and
-            // for a registry that did not shrink beyond belief.
-            const SignatureVerdict signature =
-                CheckSavedArchiveSignature(m_settings, outcome.archivePath, outcome.signature);
-            const std::string volumeProblem =
-                CheckSavedArchiveVolume(m_settings, outcome.archivePath, changes);
-            if (signature.verified && volumeProblem.empty()) {
-                RunAfterSaveCommand(m_settings, CurrentSlot, outcome.archivePath,
-                                    outcome.previousArchive);
-            }
-            endCycle(outcome, CycleResult::Saved, PollCount,
-                     SavedArchiveCheck{signature.verified, signature.problem, volumeProblem});
-            break;
-        }
-        case PollOutcome::Kind::NotReady:
-            if (!lastPoll && !outcome.refusedForGood) {
-                ArmTime = Now();
-                break;
-            }
-            ReportArchiveNotReceived(m_context, outcome.comment);
-            stopPolling();
-            giveUp();
-            endCycle(outcome, CycleResult::GivenUp, PollCount);
-            break;
-        case PollOutcome::Kind::Failed:
-            ArmTime = Now();
-            if (!lastPoll) {
-                break;
-            }
-            ReportPollFailure(m_context, outcome.message);
-            stopPolling();
-            giveUp();
-            endCycle(outcome, CycleResult::GivenUp, PollCount);
-            break;
-    }
-    ++PollCount;
-}
-
-void TfrmMain::stopPolling() {
-    m_timerZapr->setEnabled(false);
-    m_timer->setEnabled(true);
-    ArmTime = Now();
-    // The code's cycle is over: a restart must not poll it again.
-    if (m_settings.get(keys::LastCodeSlot).empty() && m_settings.get(keys::LastCodeTime).empty()) {
-        return;
-    }
-    try {
-        SaveSettingsValues(m_settings, PendingCodeDoneValues(), m_options.settingsPath);
-    } catch (const std::exception& e) {
-        WriteWorkLog("Окончание запроса по коду " + m_settings.get(keys::LastCode) +
-                     " не сохранено в файле настроек " + m_options.settingsPath + ": " +
-                     FailureText(e));
-    }
-}
-
-void TfrmMain::giveUp() {
-    if (WholeNumberOr0(m_settings.get(keys::RequeryCnt)) > RequeryCount) {
-        NextRunTime[size_t(CurrentSlot - 1)] = Now();
-        ++RequeryCount;
-    } else {
-        RequeryCount = 0;
-    }
-}
-
-std::vector<int> TfrmMain::runningSlots() const {
-    std::vector<int> slots;
-    for (int slot = 1; slot <= keys::kSlotCount; ++slot) {
-        if (slotRuns(slot)) {
-            slots.push_back(slot);
-        }
-    }
-    return slots;
-}
-
-bool TfrmMain::watchFreshness() {
-    const auto notice = m_watch.checkFreshness(m_settings, runningSlots(), Now());
-    if (!notice) {
-        return false;
-    }
-    WriteWorkLog(notice->text);
-    if (ErrorMailsWanted(m_settings)) {
-        SendReport(m_settings, notice->subject, notice->text, notice->what, " по причине: ");
-    }
-    return true;
-}
-
-void TfrmMain::endCycle(const PollOutcome& outcome, CycleResult result, int polls,
-                        const SavedArchiveCheck& check) {
-    m_watch.cycleEnded(m_settings, runningSlots(), CurrentSlot, result, polls,
-                       result == CycleResult::Saved ? outcome.archivePath : std::string(), check);
-    // An archive ends the alarm at once, not at the next tick.
-    watchFreshness();
-    RefreshStatus();
-    if (onCycleEnd) {
-        onCycleEnd(outcome);
     }
 }
 

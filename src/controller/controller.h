@@ -153,6 +153,8 @@ private:
     // Brings the slot's run forward to now when one fell due while the program was not
     // running to make it.
     void catchUpMissedRun(int slot, LocalTime now);
+    // Each used slot's first run at the start; throws when no used slot can run.
+    void scheduleSlots(LocalTime now);
     // Logs a run the scheduler could not make at its time while the program ran: the
     // computer was asleep or its clock stepped forward.
     void noteMissedRun(int slot, LocalTime waitingSince, LocalTime now);

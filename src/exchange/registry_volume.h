@@ -1,6 +1,6 @@
 #pragma once
 
-#include "registry/registry_diff.h"
+#include "diff/registry_diff.h"
 #include "settings/settings_store.h"
 
 #include <cstdint>

@@ -15,7 +15,7 @@
 #include "exchange/soap_response.h"
 #include "log/work_log.h"
 #include "registry/dump_header.h"
-#include "registry/registry_diff.h"
+#include "diff/registry_diff.h"
 #include "registry/unzip.h"
 #include "schedule/archive_retention.h"
 #include "settings/settings_keys.h"

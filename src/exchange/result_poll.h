@@ -2,7 +2,7 @@
 
 #include "crypto/detached_signature.h"
 #include "exchange/exchange_context.h"
-#include "registry/registry_diff.h"
+#include "diff/registry_diff.h"
 
 #include <optional>
 #include <string>

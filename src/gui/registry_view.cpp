@@ -3,7 +3,7 @@
 #include "common/files.h"
 #include "gui/message_box.h"
 #include "gui/settings_window.h"
-#include "registry/registry_export.h"
+#include "table/registry_export.h"
 
 #include <QApplication>
 #include <QDesktopServices>

@@ -1,7 +1,7 @@
 #include "gui/work_log_export.h"
 
 #include "common/files.h"
-#include "registry/table_export.h"
+#include "table/table_export.h"
 
 #include <array>
 
