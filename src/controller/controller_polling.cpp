@@ -3,6 +3,7 @@
 #include "controller/controller.h"
 
 #include "common/date_time.h"
+#include "common/text.h"
 #include "controller/pending_code.h"
 #include "controller/settings_numbers.h"
 #include "exchange/after_save_command.h"

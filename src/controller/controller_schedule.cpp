@@ -3,6 +3,8 @@
 #include "controller/controller.h"
 
 #include "common/date_time.h"
+#include "common/text.h"
+#include "controller/settings_mail.h"
 #include "controller/settings_numbers.h"
 #include "crypto/cert_expiry.h"
 #include "exchange/dump_date_query.h"
