@@ -1,4 +1,4 @@
-#include "cli/manual.h"
+#include "manual/manual.h"
 
 #include <iostream>
 #include <string_view>

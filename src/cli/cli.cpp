@@ -4,6 +4,7 @@
 #include "common/files.h"
 #include "common/program_folder.h"
 #include "common/user_account.h"
+#include "manual/command_summaries.h"
 #include "service/command_runner.h"
 #include "service/installer.h"
 #include "service/loop_status.h"
@@ -29,66 +30,30 @@ namespace {
 struct Command {
     std::string_view name;
     int (*run)(const CommandArgs&, Console&);
-    std::string_view usage;
-    std::string_view summary;  // for the manual page, in English as the README
 };
 
 int RunStatus(const CommandArgs& args, Console& console);
 
+// In the order of the summaries (manual/command_summaries.h), which give their usage.
 constexpr Command kCommands[] = {
-    {"status", RunStatus, "status [--check | --json]",
-     "The settings check, the next run of every used slot and what the running program does "
-     "now; after failed starts, the last reason. --check: one line and the exit code of a "
-     "monitoring plugin (0 OK, 1 WARNING, 2 CRITICAL, 3 UNKNOWN); --json: the same facts as "
-     "one JSON object."},
-    {"config", RunConfigCommand,
-     "config get KEY | config set KEY VALUE|- | config unset KEY | config check | "
-     "config list [--changed]",
-     "Reads and changes the settings file. set - reads the value from standard input; "
-     "passwords are stored encoded and listed as ***. check lists what is missing or cannot "
-     "run. list shows every key with its value, default and meaning."},
-    {"next-run", RunNextRunCommand, "next-run",
-     "Each used request slot with its next run, as starting the schedule now would set it."},
-    {"test", RunTestCommand, "test mail [АДРЕСА] | test ftp",
-     "Sends a test mail, or uploads a test file by FTP, with the current settings."},
-    {"cert", RunCertCommand,
-     "cert list [--machine] | cert import FILE [--key KEYFILE] [--password-file FILE] "
-     "[--machine]",
-     "Lists the certificates of the user's or the computer's store, or imports one with its "
-     "private key."},
-    {"export-request", RunExportRequestCommand, "export-request FILE [--force]",
-     "Writes a signed request and its signature for a submission by hand."},
-    {"fetch", RunFetchCommand, "fetch [--slot N] [--poll-interval СЕКУНДЫ]",
-     "One complete exchange now for slot N (default 1): submission, polling, saving, "
-     "retention, forwarding and the report mails. Exit 0 when an archive was saved."},
-    {"memo", RunMemoCommand, "memo [--accept]",
-     "The version of the memo to operators; exit 3 while the service's version is newer."},
-    {"update-check", RunUpdateCheckCommand, "update-check [--download КАТАЛОГ]",
-     "The installed and the offered version; exit 3 when the offered one is newer."},
-    {"show-dump", RunShowDumpCommand, "show-dump АРХИВ [--xlsx ФАЙЛ.xlsx|-] [--csv ФАЙЛ.csv|-]",
-     "The registry of a stored archive: its summary, or the table as a workbook or CSV."},
-    {"diff", RunDiffCommand, "diff СТАРЫЙ.zip НОВЫЙ.zip [--csv ФАЙЛ.csv|-]",
-     "The entries added, removed and changed between two registry archives."},
-    {"verify", RunVerifyCommand, "verify АРХИВ",
-     "Checks the registry operator's signature (dump.xml.sig) over the archive's whole "
-     "dump.xml and prints the signer: organisation, OGRN, INN, certificate serial and "
-     "validity, signing time, algorithm. Exit 0 when it verifies, 1 when not, with the "
-     "reason."},
-    {"lists", RunListsCommand, "lists АРХИВ --out КАТАЛОГ [--allow-shrink] [--no-verify]",
-     "Lists for filtering equipment from a stored archive: domains, masks, URLs, addresses "
-     "and subnets, an nftables file and a DNS response-policy zone, in a folder replaced "
-     "whole. The registry's signature must verify, unless --no-verify; lists that lost more "
-     "than DUMP_SHRINK percent of the folder's values replace it only with --allow-shrink."},
+    {"status", RunStatus},
+    {"config", RunConfigCommand},
+    {"next-run", RunNextRunCommand},
+    {"test", RunTestCommand},
+    {"cert", RunCertCommand},
+    {"export-request", RunExportRequestCommand},
+    {"fetch", RunFetchCommand},
+    {"memo", RunMemoCommand},
+    {"update-check", RunUpdateCheckCommand},
+    {"show-dump", RunShowDumpCommand},
+    {"diff", RunDiffCommand},
+    {"verify", RunVerifyCommand},
+    {"lists", RunListsCommand},
 };
 
 }  // namespace
 
-std::vector<CommandSummary> CommandSummaries() {
-    std::vector<CommandSummary> summaries;
-    for (const Command& command : kCommands) {
-        summaries.push_back({command.name, command.usage, command.summary});
-    }
-    return summaries;
+return summaries;
 }
 
 namespace {
@@ -96,7 +61,7 @@ namespace {
 void PrintUsage(std::ostream& out) {
     out << "Использование: vardex КОМАНДА [ПАРАМЕТРЫ]\n";
     out << "  vardex --version\n";
-    for (const Command& command : kCommands) {
+    for (const CommandSummary& command : CommandSummaries()) {
         out << "  vardex " << command.usage << "\n";
     }
 }

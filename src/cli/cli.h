@@ -14,14 +14,6 @@ namespace vardex {
 // entry, without showing the window. Returns the exit code.
 using DesktopApplication = std::function<int(bool hidden)>;
 
-// The subcommands as `vardex --help` shows them, for the manual page and completion.
-struct CommandSummary {
-    std::string_view name;
-    std::string_view usage;
-    std::string_view summary;
-};
-std::vector<CommandSummary> CommandSummaries();
-
 // Runs the subcommand named by args[0] with the rest of args; returns the exit code.
 // Bare `vardex` (or with the hide switch) opens the desktop application in a graphical
 // session unless the process is the service; otherwise it runs the schedule.

@@ -1,5 +1,6 @@
 #include "cli/cli.h"
 
+#include "manual/command_summaries.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +43,22 @@ TEST(Switches, HideCountsAfterOtherWordsButNotInASubcommand) {
         const std::string where = testing::PrintToString(c.args);
         EXPECT_EQ(RunCommandLine(c.args, in, out, err, desktop), c.exitCode) << where << err.str();
         EXPECT_EQ(desktopHidden, c.desktopHidden) << where;
+    }
+}
+
+// The usage, the manual page and the completion list the commands from their own table:
+// each of them must be one the command line runs.
+TEST(CommandLine, EveryCommandTheUsageListsIsOneItRuns) {
+    test::TempDir home;
+    test::ScopedEnv programFolder("VARDEX_HOME", home.path());
+    for (const CommandSummary& command : CommandSummaries()) {
+        std::istringstream in;
+        std::ostringstream out;
+        std::ostringstream err;
+        RunCommandLine({std::string(command.name), "--no-such-word", "--no-such-word"}, in, out,
+                       err);
+        EXPECT_EQ(err.str().find("Неизвестная команда"), std::string::npos)
+            << command.name << ": " << err.str();
     }
 }
 

@@ -1,6 +1,6 @@
-#include "cli/manual.h"
+#include "manual/manual.h"
 
-#include "cli/cli.h"
+#include "manual/command_summaries.h"
 #include "settings/settings_keys.h"
 
 #include <cctype>

@@ -1,7 +1,8 @@
-#include "cli/manual.h"
-#include "cli/cli.h"
+#include "manual/manual.h"
+
 #include "common/files.h"
 #include "gost_fixture.h"
+#include "manual/command_summaries.h"
 #include "settings/settings_keys.h"
 #include "support/temp_dir.h"
 
