@@ -51,13 +51,6 @@ constexpr Command kCommands[] = {
     {"lists", RunListsCommand},
 };
 
-}  // namespace
-
-return summaries;
-}
-
-namespace {
-
 void PrintUsage(std::ostream& out) {
     out << "Использование: vardex КОМАНДА [ПАРАМЕТРЫ]\n";
     out << "  vardex --version\n";
