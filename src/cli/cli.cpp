@@ -49,6 +49,7 @@ constexpr Command kCommands[] = {
     {"diff", RunDiffCommand},
     {"verify", RunVerifyCommand},
     {"lists", RunListsCommand},
+    {"find", RunFindCommand},
 };
 
 void PrintUsage(std::ostream& out) {

@@ -17,6 +17,7 @@ int RunShowDumpCommand(const CommandArgs& args, Console& console);
 int RunDiffCommand(const CommandArgs& args, Console& console);
 int RunListsCommand(const CommandArgs& args, Console& console);
 int RunVerifyCommand(const CommandArgs& args, Console& console);
+int RunFindCommand(const CommandArgs& args, Console& console);
 // `status --check`: the monitoring plugin's line and exit code; `status --json`.
 int RunStatusCheck(Console& console);
 int RunStatusJson(Console& console);

@@ -47,6 +47,12 @@ constexpr CommandSummary kSummaries[] = {
      "and subnets, an nftables file and a DNS response-policy zone, in a folder replaced "
      "whole. The registry's signature must verify, unless --no-verify; lists that lost more "
      "than DUMP_SHRINK percent of the folder's values replace it only with --allow-shrink."},
+    {"find", "find ЗАПРОС... [--archive АРХИВ] [--json]",
+     "Why is it blocked: every entry of a stored archive (the newest of the used slots' "
+     "folders without --archive) that blocks a URL, a domain name (Cyrillic or Punycode), an "
+     "IPv4 or IPv6 address or a subnet, with the kind of match, as filtering equipment would "
+     "block it; then how many were found. Exit 0 when something was found, 1 when nothing, 2 "
+     "for wrong words or an unreadable archive; --json gives one JSON object."},
 };
 
 }  // namespace
