@@ -14,3 +14,4 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/bench/lists.sh" "$root/build-bench/bench" "$root/build-bench/vardex"
 "$root/bench/verify.sh" "$root/build-bench/bench" "$root/build-bench/vardex"
 "$root/bench/bounds.sh" "$root/build-bench/bench" "$root/build-bench/vardex"
+"$root/bench/find.sh" "$root/build-bench/bench" "$root/build-bench/vardex"

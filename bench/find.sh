@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# End-to-end benchmark of `vardex find`: three queries (a name, a URL, an address) in a
+# made-up registry of about DUMP_MB megabytes of dump.xml (default 300; the archive the
+# other benchmarks use), against `xmllint --stream --noout` of the same dump.xml unpacked,
+# by turns, RUNS (default 3) times each: wall time, processor time of all threads (the
+# signature's check runs beside the reading) and peak resident memory.
+# Usage: find.sh BENCH_BINARY_DIR VARDEX_BINARY
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+bin=$1
+vardex=$2
+runs=${RUNS:-3}
+source "$root/bench/registry_archive.sh"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+unpack_dump "$archive" "$work/dump.xml"
+
+measure() {
+    /usr/bin/time -v -o "$work/time.txt" "$@" >/dev/null 2>"$work/stderr.txt" || true
+    awk -F': ' '
+        /Elapsed \(wall clock\)/ { n = split($2, t, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + t[i] }
+        /User time|System time/ { cpu += $2 }
+        /Maximum resident set size/ { kib = $2 }
+        END { print s, cpu, kib }' "$work/time.txt"
+}
+ratio() { /usr/bin/python3 -c 'import sys; print("%.2f" % (float(sys.argv[1]) / float(sys.argv[2])))' "$1" "$2"; }
+
+queries=(casino-1.example http://news-7.example.org/a 10.1.2.3)
+for run in $(seq "$runs"); do
+    read -r find_seconds find_cpu find_kib < <(measure "$vardex" find "${queries[@]}" --archive "$archive")
+    read -r lint_seconds lint_cpu lint_kib < <(measure xmllint --stream --noout "$work/dump.xml")
+    printf 'run %s: vardex find %.2f s (processor %.2f s), peak resident %d MiB; ' \
+        "$run" "$find_seconds" "$find_cpu" $((find_kib / 1024))
+    printf 'xmllint --stream --noout %.2f s (processor %.2f s); ratio %s (processor %s)\n' \
+        "$lint_seconds" "$lint_cpu" "$(ratio "$find_seconds" "$lint_seconds")" \
+        "$(ratio "$find_cpu" "$lint_cpu")"
+done
