@@ -16,16 +16,6 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 unpack_dump "$archive" "$work/dump.xml"
 
-measure() {
-    /usr/bin/time -v -o "$work/time.txt" "$@" >/dev/null 2>"$work/stderr.txt" || true
-    awk -F': ' '
-        /Elapsed \(wall clock\)/ { n = split($2, t, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + t[i] }
-        /User time|System time/ { cpu += $2 }
-        /Maximum resident set size/ { kib = $2 }
-        END { print s, cpu, kib }' "$work/time.txt"
-}
-ratio() { /usr/bin/python3 -c 'import sys; print("%.2f" % (float(sys.argv[1]) / float(sys.argv[2])))' "$1" "$2"; }
-
 queries=(casino-1.example http://news-7.example.org/a 10.1.2.3)
 for run in $(seq "$runs"); do
     read -r find_seconds find_cpu find_kib < <(measure "$vardex" find "${queries[@]}" --archive "$archive")
@@ -36,3 +26,5 @@ for run in $(seq "$runs"); do
         "$lint_seconds" "$lint_cpu" "$(ratio "$find_seconds" "$lint_seconds")" \
         "$(ratio "$find_cpu" "$lint_cpu")"
 done
+# Once more on its own, so that a failure ends the benchmark (1: nothing found).
+"$vardex" find "${queries[@]}" --archive "$archive" >/dev/null || [ $? -eq 1 ]

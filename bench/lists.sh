@@ -17,20 +17,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 unpack_dump "$archive" "$work/dump.xml"
 
-# Prints "SECONDS CPU_SECONDS PEAK_KIB" of one command, its output thrown away: the wall
-# time, the processor time of all its threads (user and system), the peak resident memory.
-measure() {
-    /usr/bin/time -v -o "$work/time.txt" "$@" >/dev/null 2>"$work/stderr.txt"
-    awk -F': ' '
-        /Elapsed \(wall clock\)/ { n = split($2, t, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + t[i] }
-        /User time|System time/ { cpu += $2 }
-        /Maximum resident set size/ { kib = $2 }
-        END { print s, cpu, kib }' "$work/time.txt"
-}
-
 mb() { echo $(( $(stat -L -c %s "$1") / 1000000 )); }
 printf 'registry: %s MB of dump.xml, %s MB ZIP\n' "$(mb "$work/dump.xml")" "$(mb "$archive")"
-ratio() { /usr/bin/python3 -c 'import sys; print("%.2f" % (float(sys.argv[1]) / float(sys.argv[2])))' "$1" "$2"; }
 # The two alternate, so that other work on the machine weighs on both alike.
 for run in $(seq "$runs"); do
     read -r lists_seconds lists_cpu lists_kib < <(measure "$vardex" lists "$archive" --out "$work/lists")

@@ -30,3 +30,22 @@ subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, check=True)
 print(time.monotonic() - start, resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)
 ' "$@"
 }
+
+# Prints "SECONDS CPU_SECONDS PEAK_KIB" of one command, its output thrown away: the wall
+# time, the processor time of all its threads (user and system), the peak resident memory
+# as /usr/bin/time -v reports them. The command's exit status does not count (find exits
+# 1 when it finds nothing); a benchmark runs its command once more on its own to fail.
+measure() {
+    local report
+    report=$(mktemp)
+    /usr/bin/time -v -o "$report" "$@" >/dev/null 2>&1 || true
+    awk -F': ' '
+        /Elapsed \(wall clock\)/ { n = split($2, t, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + t[i] }
+        /User time|System time/ { cpu += $2 }
+        /Maximum resident set size/ { kib = $2 }
+        END { print s, cpu, kib }' "$report"
+    rm -f "$report"
+}
+
+# The first number divided by the second, to two places.
+ratio() { /usr/bin/python3 -c 'import sys; print("%.2f" % (float(sys.argv[1]) / float(sys.argv[2])))' "$1" "$2"; }
