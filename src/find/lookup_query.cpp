@@ -110,6 +110,14 @@ std::optional<std::string> NormalizedUrl(std::string_view text) {
     return url;
 }
 
+std::string UrlHost(std::string_view url) {
+    std::string_view host = HostOfNameValue(Trim(url));
+    if (host.starts_with('[') && host.ends_with(']')) {
+        host = host.substr(1, host.size() - 2);
+    }
+    return ParseAddressRange(host) ? ToLowerAscii(host) : DomainToAscii(host).value_or("");
+}
+
 std::optional<LookupQuery> ParseLookupQuery(std::string_view text) {
     LookupQuery query;
     query.text = std::string(Trim(text));
@@ -122,14 +130,11 @@ std::optional<LookupQuery> ParseLookupQuery(std::string_view text) {
     }
     if (const auto url = NormalizedUrl(query.text)) {
         query.url = url;
-        std::string_view host = HostOfNameValue(query.text);
-        if (host.starts_with('[') && host.ends_with(']')) {
-            host = host.substr(1, host.size() - 2);
-        }
+        const std::string host = UrlHost(query.text);
         if (const auto range = ParseAddressRange(host)) {
             query.range = range;
         } else {
-            query.name = DomainToAscii(host).value_or("");
+            query.name = host;
         }
         return query;
     }

@@ -34,6 +34,10 @@ std::string FormatAddressRange(const AddressRange& range);
 // empty path as "/". nullopt for a text that is no URL with a host.
 std::optional<std::string> NormalizedUrl(std::string_view text);
 
+// The host of a URL as the look-up compares it: an address as written (an IPv6 one
+// without its brackets), a name in its ASCII form; empty when it has neither.
+std::string UrlHost(std::string_view url);
+
 // What a support desk asks about: a URL, a host name (Cyrillic or Punycode, a port
 // allowed), an IPv4 or IPv6 address, or a subnet.
 struct LookupQuery {

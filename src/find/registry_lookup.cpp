@@ -15,14 +15,6 @@ bool NameUnder(std::string_view name, std::string_view domain) {
                               name[name.size() - domain.size() - 1] == '.');
 }
 
-std::string HostOfUrl(std::string_view url) {
-    std::string_view host = HostOfNameValue(Trim(url));
-    if (host.starts_with('[') && host.ends_with(']')) {
-        host = host.substr(1, host.size() - 2);
-    }
-    return ParseAddressRange(host) ? ToLowerAscii(host) : DomainToAscii(host).value_or("");
-}
-
 class Lookup : public DumpVisitor {
 public:
     Lookup(const std::vector<LookupQuery>& queries, const std::function<bool()>& stopRequested)
@@ -92,7 +84,7 @@ private:
 
     void matchUrl(std::string_view text) {
         const auto url = NormalizedUrl(text);
-        const std::string host = HostOfUrl(text);
+        const std::string host = UrlHost(text);
         const auto hostRange = ParseAddressRange(host);
         for (size_t query = 0; query < m_queries.size(); ++query) {
             const LookupQuery& asked = m_queries[query];
