@@ -89,9 +89,7 @@ void CycleWatch::cycleEnded(const SettingsStore& settings, const std::vector<int
 std::optional<AlarmNotice> CycleWatch::checkFreshness(const SettingsStore& settings,
                                                       const std::vector<int>& slotNumbers,
                                                       LocalTime now) {
-    const auto newest =
-        NewestKnownArchive(FindNewestSlotArchive(settings, slotNumbers, now + kLargestClockSkew),
-                           m_record, slotNumbers, now + kLargestClockSkew);
+    const auto newest = FindArchivesByClock(settings, m_record, slotNumbers, now).newest;
     const Freshness freshness = EvaluateFreshness(newest, StaleHours(settings), now, m_startedAt);
     const bool wasRaised = m_alarm.raised();
     auto notice = m_alarm.update(freshness, now);

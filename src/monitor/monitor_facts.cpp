@@ -63,12 +63,9 @@ MonitorFacts GatherMonitorFacts(const SettingsStore& settings, const CycleRecord
     MonitorFacts facts;
     facts.now = now;
     facts.usedSlots = UsedSlots(settings);
-    const LocalTime notAfter = now + kLargestClockSkew;
-    const auto newest =
-        NewestKnownArchive(FindNewestSlotArchive(settings, facts.usedSlots, notAfter), record,
-                           facts.usedSlots, notAfter);
-    facts.freshness = EvaluateFreshness(newest, StaleHours(settings), now);
-    facts.aheadOfClock = ArchiveAheadOfClock(settings, record, facts.usedSlots, now);
+    ArchivesByClock archives = FindArchivesByClock(settings, record, facts.usedSlots, now);
+    facts.freshness = EvaluateFreshness(archives.newest, StaleHours(settings), now);
+    facts.aheadOfClock = std::move(archives.ahead);
     facts.record = record;
     for (const ValidationFinding& finding : ValidateSettings(settings)) {
         facts.settingsFindings.push_back(finding.message);

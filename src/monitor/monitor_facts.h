@@ -24,7 +24,7 @@ struct MonitorFacts {
     LocalTime now{};
     std::vector<int> usedSlots;
     Freshness freshness;
-    std::optional<NewestArchive> aheadOfClock;  // see ArchiveAheadOfClock
+    std::optional<NewestArchive> aheadOfClock;  // see FindArchivesByClock
     CycleRecord record;
     std::vector<SlotNextRun> nextRuns;
     // The settings window's findings and the slots that cannot be scheduled.

@@ -89,16 +89,17 @@ std::optional<NewestArchive> NewestKnownArchive(std::optional<NewestArchive> inF
     return newest;
 }
 
-std::optional<NewestArchive> ArchiveAheadOfClock(const SettingsStore& settings,
-                                                 const CycleRecord& record,
-                                                 const std::vector<int>& slotNumbers,
-                                                 LocalTime now) {
+ArchivesByClock FindArchivesByClock(const SettingsStore& settings, const CycleRecord& record,
+                                    const std::vector<int>& slotNumbers, LocalTime now) {
     auto newest =
         NewestKnownArchive(FindNewestSlotArchive(settings, slotNumbers), record, slotNumbers);
-    if (newest && newest->written > now + kLargestClockSkew) {
-        return newest;
+    const LocalTime notAfter = now + kLargestClockSkew;
+    if (!newest || newest->written <= notAfter) {
+        return {std::move(newest), std::nullopt};
     }
-    return std::nullopt;
+    return {NewestKnownArchive(FindNewestSlotArchive(settings, slotNumbers, notAfter), record,
+                               slotNumbers, notAfter),
+            std::move(newest)};
 }
 
 Freshness EvaluateFreshness(const std::optional<NewestArchive>& newest, int staleHours,

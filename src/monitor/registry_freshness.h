@@ -48,13 +48,16 @@ std::optional<NewestArchive> NewestKnownArchive(std::optional<NewestArchive> inF
                                                 const std::vector<int>& slotNumbers,
                                                 LocalTime notAfter = LocalTime::max());
 
-// The newest archive a file or the record dates more than kLargestClockSkew after `now`:
-// a time that cannot be right (an archive touched to next year, a damaged record), which
-// must not pass for a fresh registry; nothing when there is none.
-std::optional<NewestArchive> ArchiveAheadOfClock(const SettingsStore& settings,
-                                                 const CycleRecord& record,
-                                                 const std::vector<int>& slotNumbers,
-                                                 LocalTime now);
+// The newest archive of the folders and the record not dated more than kLargestClockSkew
+// after `now`, and the newest one that is (an archive touched to next year, a damaged
+// record): a time that cannot be right, which must not pass for a fresh registry. The
+// folders are read a second time only when something is ahead.
+struct ArchivesByClock {
+    std::optional<NewestArchive> newest;
+    std::optional<NewestArchive> ahead;
+};
+ArchivesByClock FindArchivesByClock(const SettingsStore& settings, const CycleRecord& record,
+                                    const std::vector<int>& slotNumbers, LocalTime now);
 
 struct Freshness {
     std::optional<NewestArchive> newest;
@@ -65,7 +68,7 @@ struct Freshness {
     std::optional<LocalTime> runningSince;
 };
 
-// `newest` is the newest archive not ahead of the clock (see ArchiveAheadOfClock).
+// `newest` is the newest archive not ahead of the clock (see FindArchivesByClock).
 // With staleHours 0 nothing is ever stale. Without runningSince (a status query from
 // outside the running program) a missing archive is not stale, only missing.
 Freshness EvaluateFreshness(const std::optional<NewestArchive>& newest, int staleHours,
