@@ -2,12 +2,14 @@
 
 #include "common/file_writer.h"
 #include "lists/domain_name.h"
-
 #include "registry/dump_header.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
 #include <limits>
 
 namespace vardex {
@@ -45,10 +47,20 @@ std::uint32_t RpzSerial(std::string_view updateTime, std::optional<std::uint32_t
 }
 
 std::optional<std::uint32_t> ReadRpzSerial(const std::string& zonePath) {
-    std::ifstream file(zonePath, std::ios::binary);
+    // The zone of the folder being replaced, read as ours: not through a link, not waiting
+    // on a FIFO put in its place.
+    const int fd = ::open(zonePath.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    struct stat status {};
     std::string head(4096, '\0');
-    file.read(head.data(), std::streamsize(head.size()));
-    head.resize(size_t(file.gcount()));
+    ssize_t got = -1;
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+        got = ::read(fd, head.data(), head.size());
+    }
+    ::close(fd);
+    head.resize(got > 0 ? size_t(got) : 0);
     const size_t start = head.find(kSoaStart);
     if (start == std::string::npos) {
         return std::nullopt;

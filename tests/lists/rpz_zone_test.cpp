@@ -4,6 +4,8 @@
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vardex {
 namespace {
@@ -53,6 +55,13 @@ TEST(RpzZone, ReadsTheSerialOfAZoneItWroteAndNothingElse) {
         EXPECT_EQ(ReadRpzSerial(dir.file("rpz.zone")), c.serial) << c.text;
     }
     EXPECT_EQ(ReadRpzSerial(dir.file("missing.zone")), std::nullopt);
+
+    // Only the folder's own file: not one a link points to, not a FIFO to wait on.
+    WriteFileData(cases[0].text, dir.file("elsewhere.zone"), true);
+    ASSERT_EQ(::symlink(dir.file("elsewhere.zone").c_str(), dir.file("link.zone").c_str()), 0);
+    EXPECT_EQ(ReadRpzSerial(dir.file("link.zone")), std::nullopt);
+    ASSERT_EQ(::mkfifo(dir.file("fifo.zone").c_str(), 0600), 0);
+    EXPECT_EQ(ReadRpzSerial(dir.file("fifo.zone")), std::nullopt);
 }
 
 }  // namespace
