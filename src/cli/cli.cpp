@@ -112,16 +112,6 @@ int RunProgram(Console& console) {
     return RunServiceLoop(console, hooks);
 }
 
-// A fetch started by root on a packaged system is the service's work: it runs with the
-// service's rights, whatever the settings that the group may change make it run or write.
-void RunAsServiceUserWhenRoot(Console& console) {
-    if (const auto user = ServiceUserForRoot(CurrentFolders(), ::geteuid())) {
-        BecomeUser(*user);
-        console.err << "Команда выполняется от имени пользователя " << UserNameOf(*user)
-                    << ", как ее выполняет служба\n";
-    }
-}
-
 // INSTALL and UNINSTALL: the systemd unit of the program, whose sandbox leaves the
 // folders of the current settings writable.
 int RunServiceInstaller(const Switches& switches, Console& console) {
@@ -146,6 +136,14 @@ int RunProgramHere(bool hideSwitch, const DesktopApplication& desktop, Console& 
 }
 
 }  // namespace
+
+void RunAsServiceUserWhenRoot(Console& console) {
+    if (const auto user = ServiceUserForRoot(CurrentFolders(), ::geteuid())) {
+        BecomeUser(*user);
+        console.err << "Команда выполняется от имени пользователя " << UserNameOf(*user)
+                    << ", как ее выполняет служба\n";
+    }
+}
 
 int RunCommandLine(const CommandArgs& args, std::istream& in, std::ostream& out, std::ostream& err,
                    const DesktopApplication& desktop) {

@@ -18,6 +18,12 @@ int RunDiffCommand(const CommandArgs& args, Console& console);
 int RunListsCommand(const CommandArgs& args, Console& console);
 int RunVerifyCommand(const CommandArgs& args, Console& console);
 int RunFindCommand(const CommandArgs& args, Console& console);
+// On a packaged system, root's command that works on what the settings name (a fetch,
+// the registry folders' newest archive) runs with the service's rights instead, whatever
+// the group, which may change the settings, makes it run, read or write; it says so on
+// the error stream.
+void RunAsServiceUserWhenRoot(Console& console);
+
 // `status --check`: the monitoring plugin's line and exit code; `status --json`.
 int RunStatusCheck(Console& console);
 int RunStatusJson(Console& console);

@@ -143,6 +143,11 @@ int RunFindCommand(const CommandArgs& args, Console& console) {
         console.err << kUsage << "\n";
         return kExitUsage;
     }
+    // The newest archive is the one in the folders the settings name: read with the
+    // service's rights, as the service reads it.
+    if (parsed->archive.empty()) {
+        RunAsServiceUserWhenRoot(console);
+    }
     std::vector<LookupQuery> queries;
     for (const std::string& text : parsed->queries) {
         const auto query = ParseLookupQuery(text);

@@ -158,6 +158,9 @@ check "root left no file of its own in the service's folders" \
     test -z "$(find /var/lib/vardex /var/log/vardex /srv/registry ! -user vardex)"
 check "the work log is the service's" test "$(stat -c %U /var/log/vardex/vardex.log)" = vardex
 check "/etc/shadow is as it was" cmp -s /etc/shadow "$work/shadow.before"
+check "root's look-up in the folders' newest archive reads it as the service's user" \
+    sh -c "'$vardex' find 198.51.100.1 2>'$work/find.err' >/dev/null; \
+        grep -q 'от имени пользователя vardex' '$work/find.err'"
 
 echo "== $failures failed"
 [ "$failures" = 0 ]
