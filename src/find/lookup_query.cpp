@@ -110,11 +110,16 @@ std::optional<std::string> NormalizedUrl(std::string_view text) {
     return url;
 }
 
-std::string UrlHost(std::string_view url) {
+std::string_view UrlHostAsWritten(std::string_view url) {
     std::string_view host = HostOfNameValue(Trim(url));
     if (host.starts_with('[') && host.ends_with(']')) {
         host = host.substr(1, host.size() - 2);
     }
+    return host;
+}
+
+std::string UrlHost(std::string_view url) {
+    const std::string_view host = UrlHostAsWritten(url);
     return ParseAddressRange(host) ? ToLowerAscii(host) : DomainToAscii(host).value_or("");
 }
 

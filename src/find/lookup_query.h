@@ -38,6 +38,9 @@ std::optional<std::string> NormalizedUrl(std::string_view text);
 // without its brackets), a name in its ASCII form; empty when it has neither.
 std::string UrlHost(std::string_view url);
 
+// The host as the URL writes it, before any conversion: no user, port or brackets.
+std::string_view UrlHostAsWritten(std::string_view url);
+
 // What a support desk asks about: a URL, a host name (Cyrillic or Punycode, a port
 // allowed), an IPv4 or IPv6 address, or a subnet.
 struct LookupQuery {

@@ -30,6 +30,10 @@ const char* const kBody = R"(
 <content id="5" entryType="1" blockType="domain">
 <domain><![CDATA[Пример.РФ]]></domain>
 </content>
+<content id="6" entryType="1" blockType="domain">
+<domain><![CDATA[ｆｕｌｌ.ｅｘａｍｐｌｅ]]></domain>
+<url><![CDATA[http://ｆｕｌｌ.ｅｘａｍｐｌｅ/x]]></url>
+</content>
 )";
 
 // Each kind of question a support desk gets, with the entries that answer it and how.
@@ -64,6 +68,9 @@ TEST(RegistryLookup, FindsWhatBlocksANameAUrlAnAddressOrASubnet) {
           {"4", "подсеть 2001:db8:1::/48 в подсети запроса"}}},
         {"203.0.113.1", {}},
         {"nothing.example", {}},
+        // Full-width letters map to ASCII ones, as resolvers look them up.
+        {"full.example", {{"6", "домен"}, {"6", "хост URL"}}},
+        {"http://full.example/x", {{"6", "домен"}, {"6", "URL"}}},
     };
     for (const auto& c : cases) {
         const auto query = ParseLookupQuery(c.query);
