@@ -1,13 +1,12 @@
-#include "cli/archive_signature_check.h"
 #include "cli/cli_commands.h"
 #include "common/output_file.h"
 #include "common/stop_request.h"
-#include "exchange/registry_signature.h"
-#include "registry/registry_archive.h"
 #include "diff/registry_diff.h"
+#include "exchange/registry_signature.h"
+#include "exchange/signature_check_beside.h"
+#include "registry/registry_archive.h"
 #include "settings/settings_file.h"
 
-#include <future>
 #include <optional>
 #include <ostream>
 
@@ -63,13 +62,14 @@ int RunDiffCommand(const CommandArgs& args, Console& console) {
         RegistryArchive(parsed->newer).requireDump();
         SettingsStore settings;
         LoadSettings(settings);
-        std::future<SignatureVerdict> olderSignature =
-            CheckArchiveSignatureAside(parsed->older, settings);
-        std::future<SignatureVerdict> newerSignature =
-            CheckArchiveSignatureAside(parsed->newer, settings);
+        const auto stop = [] { return StopRequested(); };
+        const SignatureTrust trust = RegistrySignatureTrust(settings);
+        SignatureCheckBeside olderSignature(parsed->older, trust, stop);
+        SignatureCheckBeside newerSignature(parsed->newer, trust, stop);
         const StopSignalsNoted signals;
-        const auto changes = CompareRegistryArchives(parsed->older, parsed->newer, parsed->csvPath,
-                                                     [] { return StopRequested(); });
+        const auto changes =
+            CompareRegistryArchives(parsed->older, parsed->newer, parsed->csvPath, stop,
+                                    olderSignature.reader(), newerSignature.reader());
         if (!changes) {
             console.err << "Прервано, сравнение не завершено\n";
             return kExitFailure;
@@ -78,8 +78,8 @@ int RunDiffCommand(const CommandArgs& args, Console& console) {
         report << "Удалено: " << changes->removed << "\n";
         report << "Изменено: " << changes->changed << "\n";
         // Beside the three lines, which scripts read.
-        console.err << "Старый архив: " << SignatureVerdictLine(olderSignature.get()) << "\n";
-        console.err << "Новый архив: " << SignatureVerdictLine(newerSignature.get()) << "\n";
+        console.err << "Старый архив: " << SignatureVerdictLine(olderSignature.verdict()) << "\n";
+        console.err << "Новый архив: " << SignatureVerdictLine(newerSignature.verdict()) << "\n";
         return kExitOk;
     } catch (const std::exception& e) {
         console.err << "Ошибка: " << e.what() << "\n";

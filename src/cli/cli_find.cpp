@@ -1,7 +1,7 @@
-#include "cli/archive_signature_check.h"
 #include "cli/cli_commands.h"
 #include "common/stop_request.h"
 #include "exchange/registry_signature.h"
+#include "exchange/signature_check_beside.h"
 #include "find/registry_lookup.h"
 #include "monitor/json_writer.h"
 #include "monitor/registry_freshness.h"
@@ -163,9 +163,10 @@ int RunFindCommand(const CommandArgs& args, Console& console) {
         SettingsStore settings;
         LoadSettings(settings);
         const std::string archive = ArchiveToSearch(*parsed, settings);
-        std::future<SignatureVerdict> signature = CheckArchiveSignatureAside(archive, settings);
-        const auto hits = FindInRegistry(archive, queries, [] { return StopRequested(); });
-        const SignatureVerdict verdict = signature.get();
+        const auto stop = [] { return StopRequested(); };
+        SignatureCheckBeside signature(archive, RegistrySignatureTrust(settings), stop);
+        const auto hits = FindInRegistry(archive, queries, stop, signature.reader());
+        const SignatureVerdict verdict = signature.verdict();
         if (!hits) {
             console.err << "Прервано, поиск не завершен\n";
             return kExitFailure;

@@ -1,14 +1,13 @@
-#include "cli/archive_signature_check.h"
 #include "cli/cli_commands.h"
 #include "common/stop_request.h"
 #include "common/text.h"
 #include "exchange/registry_signature.h"
 #include "exchange/registry_volume.h"
-#include "registry/cell_limits.h"
+#include "exchange/signature_check_beside.h"
 #include "lists/registry_lists_folder.h"
+#include "registry/cell_limits.h"
 #include "settings/settings_file.h"
 
-#include <future>
 #include <optional>
 #include <ostream>
 
@@ -80,20 +79,24 @@ int RunListsCommand(const CommandArgs& args, Console& console) {
     try {
         SettingsStore settings;
         LoadSettings(settings);
-        std::future<SignatureVerdict> checking;
+        const auto stop = [] { return StopRequested(); };
+        std::optional<SignatureCheckBeside> checking;
         if (!parsed->noVerify) {
-            checking = CheckArchiveSignatureAside(parsed->archive, settings);
+            checking.emplace(parsed->archive, RegistrySignatureTrust(settings), stop);
         }
         std::optional<SignatureVerdict> verdict;
         ListsRunOptions options;
         options.shrink = {LargestShrinkPercent(settings), parsed->allowShrink};
         options.beforeReplacing = [&] {
-            if (checking.valid()) {
-                verdict = checking.get();
+            if (checking) {
+                verdict = checking->verdict();
                 RequireSignature(*verdict, *parsed);
             }
         };
-        options.stopRequested = [] { return StopRequested(); };
+        options.stopRequested = stop;
+        if (checking) {
+            options.alongside = checking->reader();
+        }
         const std::optional<RegistryListsReport> written =
             WriteRegistryLists(parsed->archive, parsed->folder, options);
         if (!written) {

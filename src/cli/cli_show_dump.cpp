@@ -1,12 +1,12 @@
-#include "cli/archive_signature_check.h"
 #include "cli/cli_commands.h"
 #include "cli/terminal_line.h"
 #include "common/output_file.h"
 #include "common/stop_request.h"
 #include "exchange/registry_signature.h"
+#include "exchange/signature_check_beside.h"
 #include "registry/registry_archive.h"
-#include "table/registry_export.h"
 #include "settings/settings_file.h"
+#include "table/registry_export.h"
 
 #include <unistd.h>
 
@@ -89,15 +89,14 @@ private:
     std::string m_stage;
 };
 
-int PrintSummary(const std::string& path, std::future<SignatureVerdict>& signature,
-                 Console& console) {
+int PrintSummary(const std::string& path, SignatureCheckBeside& signature, Console& console) {
     const RegistryArchive archive(path);
-    const DumpSummary summary = archive.summarize().value();
+    const DumpSummary summary = archive.summarize({}, signature.reader()).value();
     const std::string& version = summary.header.formatVersion;
     console.out << "Формат: " << (version.empty() ? "не указан" : version) << "\n";
     console.out << "Время обновления: " << summary.header.updateTime << "\n";
     console.out << "Записей: " << summary.entries << "\n";
-    console.out << SignatureVerdictLine(signature.get()) << "\n";
+    console.out << SignatureVerdictLine(signature.verdict()) << "\n";
     return kExitOk;
 }
 
@@ -110,7 +109,7 @@ bool WritesToStandardOutput(const RegistryExportTargets& targets) {
     return false;
 }
 
-int Export(const ShowDumpArgs& args, std::future<SignatureVerdict>& signature, Console& console) {
+int Export(const ShowDumpArgs& args, SignatureCheckBeside& signature, Console& console) {
     const RegistryExportTargets& targets = args.targets;
     if (!targets.xlsxPath.empty() && !targets.csvPath.empty() &&
         SameOutput(targets.xlsxPath, targets.csvPath)) {
@@ -130,6 +129,7 @@ int Export(const ShowDumpArgs& args, std::future<SignatureVerdict>& signature, C
         callbacks.progress = [&](const RegistryProgress& p) { progress.show(p); };
     }
     callbacks.stopRequested = [] { return StopRequested(); };
+    callbacks.alongside = signature.reader();
     const RegistryExportResult result = ExportRegistryArchive(args.archive, targets, callbacks);
     progress.close();
     if (result.outcome != RegistryExportOutcome::Written) {
@@ -142,7 +142,7 @@ int Export(const ShowDumpArgs& args, std::future<SignatureVerdict>& signature, C
         }
     }
     report << "Записей: " << result.entries << "\n";
-    report << SignatureVerdictLine(signature.get()) << "\n";
+    report << SignatureVerdictLine(signature.verdict()) << "\n";
     const std::pair<const std::string&, std::uint64_t> cuts[] = {
         {targets.xlsxPath, result.xlsxValuesCut}, {targets.csvPath, result.csvValuesCut}};
     for (const auto& [path, cut] : cuts) {
@@ -166,8 +166,8 @@ int RunShowDumpCommand(const CommandArgs& args, Console& console) {
         RegistryArchive(parsed->archive).requireDump();
         SettingsStore settings;
         LoadSettings(settings);
-        std::future<SignatureVerdict> signature =
-            CheckArchiveSignatureAside(parsed->archive, settings);
+        SignatureCheckBeside signature(parsed->archive, RegistrySignatureTrust(settings),
+                                       [] { return StopRequested(); });
         if (parsed->targets.xlsxPath.empty() && parsed->targets.csvPath.empty()) {
             return PrintSummary(parsed->archive, signature, console);
         }

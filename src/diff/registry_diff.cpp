@@ -115,7 +115,9 @@ std::string RegistryChangesLine(const RegistryChanges& changes) {
 std::optional<RegistryChanges> CompareRegistryArchives(const std::string& olderPath,
                                                        const std::string& newerPath,
                                                        const std::string& csvPath,
-                                                       const std::function<bool()>& stopRequested) {
+                                                       const std::function<bool()>& stopRequested,
+                                                       const DumpBytesReader& olderAlongside,
+                                                       const DumpBytesReader& newerAlongside) {
     const RegistryArchive older(olderPath);
     const RegistryArchive newer(newerPath);
 
@@ -127,7 +129,7 @@ std::optional<RegistryChanges> CompareRegistryArchives(const std::string& olderP
         OlderEntries& entries;
         const std::string& path;
     } collector(stopRequested, olderEntries, olderPath);
-    if (!older.readDump(collector)) {
+    if (!older.readDump(collector, olderAlongside)) {
         return std::nullopt;
     }
     olderEntries.seal();
@@ -174,7 +176,7 @@ std::optional<RegistryChanges> CompareRegistryArchives(const std::string& olderP
         IdSet added;
         std::uint64_t count = 0;
     } matcher(stopRequested, olderEntries, changes, table.get(), newerPath);
-    if (!newer.readDump(matcher)) {
+    if (!newer.readDump(matcher, newerAlongside)) {
         return std::nullopt;
     }
     for (size_t i = 0; i < olderEntries.size(); ++i) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "registry/registry_archive.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -32,9 +34,11 @@ inline constexpr std::uint64_t kMostComparedEntries = 4'000'000;
 // changed entries as the newer dump holds them, in its order, then the removed ones.
 // Returns nullopt, with no table written, when stopRequested (polled at every entry)
 // says so. Throws DumpError for an archive that cannot be read and ExportError for a
-// table that cannot be written.
+// table that cannot be written. The readers `alongside` get each dump's bytes as its
+// first reading unpacks them (RegistryArchive::readDump).
 std::optional<RegistryChanges> CompareRegistryArchives(
     const std::string& olderPath, const std::string& newerPath, const std::string& csvPath = {},
-    const std::function<bool()>& stopRequested = {});
+    const std::function<bool()>& stopRequested = {}, const DumpBytesReader& olderAlongside = {},
+    const DumpBytesReader& newerAlongside = {});
 
 }  // namespace vardex

@@ -20,7 +20,8 @@ SignatureTrust RegistrySignatureTrust(const SettingsStore& settings) {
 }
 
 SignatureVerdict VerifyRegistryArchive(const std::string& archivePath, const SignatureTrust& trust,
-                                       const std::function<bool()>& stopRequested) {
+                                       const std::function<bool()>& stopRequested,
+                                       const DumpSource& unpacking) {
     const RegistryArchive archive(archivePath);
     SignatureVerdict verdict;
     if (!archive.hasDump()) {
@@ -36,7 +37,7 @@ SignatureVerdict VerifyRegistryArchive(const std::string& archivePath, const Sig
     if (const auto updated = ParseDumpTime(ReadDumpUpdateTime(archivePath))) {
         withDumpTime.fallbackTime = *updated;
     }
-    DumpSource content = archive.rawDump();
+    DumpSource content = unpacking ? unpacking : archive.rawDump();
     if (stopRequested) {
         content = [content, stopRequested](char* buffer, size_t capacity) -> size_t {
             if (stopRequested()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "crypto/detached_signature.h"
+#include "registry/dump_reader.h"
 #include "settings/settings_store.h"
 
 #include <functional>
@@ -21,9 +22,11 @@ SignatureTrust RegistrySignatureTrust(const SettingsStore& settings);
 // judging the certificates at the signing time or, without one, at the dump's updateTime.
 // A missing signature or dump is a verdict too; an archive that cannot be read throws
 // DumpError. When stopRequested, polled between blocks, says so, the check ends with a
-// verdict that did not verify.
+// verdict that did not verify. With `unpacking`, dump.xml's bytes come from it, as another
+// reading of the same archive unpacks them (RegistryArchive::readDump's alongside).
 SignatureVerdict VerifyRegistryArchive(const std::string& archivePath, const SignatureTrust& trust,
-                                       const std::function<bool()>& stopRequested = {});
+                                       const std::function<bool()>& stopRequested = {},
+                                       const DumpSource& unpacking = {});
 
 // The check after a fetch saved an archive: verifies it (unless it was checked before it
 // was saved), writes the verdict to the work log and, when it does not verify, mails it to

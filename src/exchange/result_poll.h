@@ -1,8 +1,8 @@
 #pragma once
 
 #include "crypto/detached_signature.h"
-#include "exchange/exchange_context.h"
 #include "diff/registry_diff.h"
+#include "exchange/exchange_context.h"
 
 #include <optional>
 #include <string>

@@ -225,11 +225,12 @@ private:
 
 std::optional<std::vector<LookupHit>> FindInRegistry(const std::string& archivePath,
                                                      const std::vector<LookupQuery>& queries,
-                                                     const std::function<bool()>& stopRequested) {
+                                                     const std::function<bool()>& stopRequested,
+                                                     const DumpBytesReader& alongside) {
     const RegistryArchive archive(archivePath);
     archive.requireDump();
     Lookup lookup(queries, stopRequested);
-    if (!archive.readDump(lookup)) {
+    if (!archive.readDump(lookup, alongside)) {
         return std::nullopt;
     }
     return std::move(lookup.hits);

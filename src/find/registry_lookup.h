@@ -1,6 +1,7 @@
 #pragma once
 
 #include "find/lookup_query.h"
+#include "registry/registry_archive.h"
 
 #include <functional>
 #include <optional>
@@ -36,9 +37,10 @@ struct LookupHit {
 // (host case and a default port aside) and what its host matches; an address matches
 // entries listing it or a subnet holding it; a subnet matches what overlaps it. Names are
 // compared in their ASCII form. nullopt when stopRequested, polled at every entry, says
-// so. Throws DumpError for an archive that cannot be read.
+// so. Throws DumpError for an archive that cannot be read. `alongside` gets the dump's
+// bytes as they unpack (RegistryArchive::readDump).
 std::optional<std::vector<LookupHit>> FindInRegistry(
     const std::string& archivePath, const std::vector<LookupQuery>& queries,
-    const std::function<bool()>& stopRequested = {});
+    const std::function<bool()>& stopRequested = {}, const DumpBytesReader& alongside = {});
 
 }  // namespace vardex

@@ -2,9 +2,9 @@
 
 #include "lists/address_ranges.h"
 #include "lists/blocking_guard.h"
-#include "registry/dump_reader.h"
 #include "lists/ip_address.h"
 #include "lists/string_set.h"
+#include "registry/dump_reader.h"
 
 #include <cstdint>
 #include <functional>

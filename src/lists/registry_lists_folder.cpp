@@ -4,9 +4,9 @@
 #include "common/pending_folder.h"
 #include "common/text.h"
 #include "lists/nft_sets.h"
-#include "registry/registry_archive.h"
 #include "lists/registry_lists.h"
 #include "lists/rpz_zone.h"
+#include "registry/registry_archive.h"
 
 #include <algorithm>
 #include <ctime>
@@ -29,13 +29,13 @@ void StopIfAsked(const std::function<bool()>& stopRequested) {
 
 // Reads the dump; a fault inside the archive is told with the archive's name.
 void ReadLists(const std::string& archivePath, RegistryLists& lists,
-               const std::function<bool()>& stopRequested) {
+               const std::function<bool()>& stopRequested, const DumpBytesReader& alongside) {
     const RegistryArchive archive(archivePath);
     archive.requireDump();
     RegistryListsCollector collector(lists);
     collector.stopRequested = stopRequested;
     try {
-        if (!archive.readDump(collector)) {
+        if (!archive.readDump(collector, alongside)) {
             throw ListsStopped{};
         }
     } catch (const DumpError& e) {
@@ -202,7 +202,7 @@ std::optional<RegistryListsReport> WriteRegistryLists(const std::string& archive
         // Made first, so that an unwritable folder fails before a long reading.
         ListsFolder out(folder, options.stopRequested);
         RegistryLists lists;
-        ReadLists(archivePath, lists, options.stopRequested);
+        ReadLists(archivePath, lists, options.stopRequested, options.alongside);
 
         RegistryListsReport report;
         report.entries = lists.entries;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "registry/registry_archive.h"
+
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -45,6 +47,8 @@ struct ListsRunOptions {
     // Polled at every entry and while the lists are written: when it says so, the run
     // ends, removing what it wrote.
     std::function<bool()> stopRequested;
+    // Gets the dump's bytes as the reading unpacks them (RegistryArchive::readDump).
+    DumpBytesReader alongside;
 };
 
 // Reads the registry archive once and writes the lists for filtering equipment into the

@@ -2,25 +2,33 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
-#include <string_view>
 #include <thread>
 #include <vector>
 
 namespace vardex {
 namespace {
 
+struct Block {
+    std::vector<char> bytes;
+    size_t size = 0;
+};
+
+// Unpacks ahead of its readers into a window of blocks that every reader still present
+// reads in turn; a block leaves the window once each of them has taken it.
 class Prefetcher {
 public:
-    Prefetcher(DumpSource source, size_t blockSize, size_t blocks)
-        : m_source(std::move(source)), m_blockSize(blockSize) {
-        for (size_t i = 0; i < blocks; ++i) {
-            m_free.emplace_back(blockSize);
-        }
+    Prefetcher(DumpSource source, size_t blockSize, size_t blocks, size_t readers)
+        : m_source(std::move(source)),
+          m_blockSize(blockSize),
+          m_blocks(blocks),
+          m_next(readers, 0),
+          m_present(readers, true) {
         m_thread = std::thread([this] { produce(); });
     }
 
@@ -33,66 +41,69 @@ public:
         m_thread.join();
     }
 
-    size_t read(char* buffer, size_t capacity) {
-        if (m_offset == m_current.size() && !nextBlock()) {
-            return 0;
-        }
-        const size_t n = std::min(capacity, m_current.size() - m_offset);
-        std::memcpy(buffer, m_current.data() + m_offset, n);
-        m_offset += n;
-        return n;
-    }
-
-private:
-    struct Block {
-        std::vector<char> bytes;
-        size_t size = 0;
-    };
-
-    // Makes the next filled block current, handing the old one back; false at the end.
-    bool nextBlock() {
+    // The reader's next block; nullptr at the end. Rethrows the source's failure there.
+    std::shared_ptr<const Block> take(size_t reader) {
         std::unique_lock lock(m_mutex);
-        if (!m_currentBlock.bytes.empty()) {
-            m_free.push_back(std::move(m_currentBlock.bytes));
-            m_currentBlock = {};
-            m_current = {};
-            m_offset = 0;  // a read after the end must find nothing left, not a stale offset
-            m_changed.notify_all();
-        }
-        m_changed.wait(lock, [&] { return !m_filled.empty() || m_done; });
-        if (m_filled.empty()) {
+        m_changed.wait(lock, [&] { return m_next[reader] < m_end || m_done; });
+        if (m_next[reader] == m_end) {
             if (m_failure) {
                 std::rethrow_exception(m_failure);
             }
-            return false;
+            return nullptr;
         }
-        m_currentBlock = std::move(m_filled.front());
-        m_filled.pop_front();
-        m_current = std::string_view(m_currentBlock.bytes.data(), m_currentBlock.size);
-        m_offset = 0;
-        return true;
+        std::shared_ptr<const Block> block = m_window[size_t(m_next[reader] - m_first)];
+        ++m_next[reader];
+        trim();
+        return block;
+    }
+
+    void leave(size_t reader) {
+        std::lock_guard lock(m_mutex);
+        m_present[reader] = false;
+        trim();
+    }
+
+private:
+    // Drops the blocks every reader still present has taken; wakes the producer.
+    void trim() {
+        std::uint64_t slowest = m_end;
+        for (size_t reader = 0; reader < m_next.size(); ++reader) {
+            if (m_present[reader]) {
+                slowest = std::min(slowest, m_next[reader]);
+            }
+        }
+        while (m_first < slowest) {
+            m_window.pop_front();
+            ++m_first;
+        }
+        m_changed.notify_all();
+    }
+
+    bool anyReader() const {
+        return std::find(m_present.begin(), m_present.end(), true) != m_present.end();
     }
 
     void produce() {
         try {
             for (;;) {
-                std::vector<char> bytes;
                 {
                     std::unique_lock lock(m_mutex);
-                    m_changed.wait(lock, [&] { return !m_free.empty() || m_stopping; });
-                    if (m_stopping) {
+                    m_changed.wait(lock, [&] {
+                        return m_window.size() < m_blocks || m_stopping || !anyReader();
+                    });
+                    if (m_stopping || !anyReader()) {
                         break;
                     }
-                    bytes = std::move(m_free.back());
-                    m_free.pop_back();
                 }
-                bytes.resize(m_blockSize);
-                const size_t n = m_source(bytes.data(), bytes.size());
-                if (n == 0) {
+                auto block = std::make_shared<Block>();
+                block->bytes.resize(m_blockSize);
+                block->size = m_source(block->bytes.data(), block->bytes.size());
+                if (block->size == 0) {
                     break;
                 }
                 std::lock_guard lock(m_mutex);
-                m_filled.push_back({std::move(bytes), n});
+                m_window.push_back(std::move(block));
+                ++m_end;
                 m_changed.notify_all();
             }
         } catch (...) {
@@ -106,26 +117,68 @@ private:
 
     DumpSource m_source;
     size_t m_blockSize;
+    size_t m_blocks;
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::vector<std::vector<char>> m_free;
-    std::deque<Block> m_filled;
+    std::deque<std::shared_ptr<const Block>> m_window;
+    std::uint64_t m_first = 0;          // the number of the window's first block
+    std::uint64_t m_end = 0;            // one past the number of its last
+    std::vector<std::uint64_t> m_next;  // per reader, the number of the block it takes next
+    std::vector<bool> m_present;
     bool m_done = false;
     bool m_stopping = false;
     std::exception_ptr m_failure;
     std::thread m_thread;
-    // The reader's side, touched only by the reading thread.
-    Block m_currentBlock;
-    std::string_view m_current;
-    size_t m_offset = 0;
 };
+
+// One reader's side: the block it is reading and how far. Leaves the window when the last
+// copy of its source goes.
+class PrefetchReader {
+public:
+    PrefetchReader(std::shared_ptr<Prefetcher> prefetcher, size_t reader)
+        : m_prefetcher(std::move(prefetcher)), m_reader(reader) {}
+    ~PrefetchReader() { m_prefetcher->leave(m_reader); }
+    PrefetchReader(const PrefetchReader&) = delete;
+    PrefetchReader& operator=(const PrefetchReader&) = delete;
+
+    size_t read(char* buffer, size_t capacity) {
+        if (!m_block || m_offset == m_block->size) {
+            m_block = m_atEnd ? nullptr : m_prefetcher->take(m_reader);
+            m_offset = 0;
+            if (!m_block) {
+                m_atEnd = true;  // a read after the end finds nothing, not a stale block
+                return 0;
+            }
+        }
+        const size_t n = std::min(capacity, m_block->size - m_offset);
+        std::memcpy(buffer, m_block->bytes.data() + m_offset, n);
+        m_offset += n;
+        return n;
+    }
+
+private:
+    std::shared_ptr<Prefetcher> m_prefetcher;
+    size_t m_reader;
+    std::shared_ptr<const Block> m_block;
+    size_t m_offset = 0;
+    bool m_atEnd = false;
+};
+
+DumpSource ReaderSource(const std::shared_ptr<Prefetcher>& prefetcher, size_t reader) {
+    auto side = std::make_shared<PrefetchReader>(prefetcher, reader);
+    return [side](char* buffer, size_t capacity) { return side->read(buffer, capacity); };
+}
 
 }  // namespace
 
 DumpSource PrefetchSource(DumpSource source, size_t blockSize, size_t blocks) {
-    auto prefetcher = std::make_shared<Prefetcher>(std::move(source), blockSize, blocks);
-    return
-        [prefetcher](char* buffer, size_t capacity) { return prefetcher->read(buffer, capacity); };
+    return ReaderSource(std::make_shared<Prefetcher>(std::move(source), blockSize, blocks, 1), 0);
+}
+
+std::pair<DumpSource, DumpSource> PrefetchSharedSource(DumpSource source, size_t blockSize,
+                                                       size_t blocks) {
+    const auto prefetcher = std::make_shared<Prefetcher>(std::move(source), blockSize, blocks, 2);
+    return {ReaderSource(prefetcher, 0), ReaderSource(prefetcher, 1)};
 }
 
 }  // namespace vardex

@@ -6,7 +6,9 @@
 #include "registry/unzip.h"
 
 #include <algorithm>
+#include <exception>
 #include <memory>
+#include <thread>
 
 namespace vardex {
 namespace {
@@ -106,12 +108,47 @@ std::uint64_t RegistryArchive::packedDumpSize() const {
     return std::min<std::uint64_t>(stat.comp_size, fileSize);
 }
 
-bool RegistryArchive::readDump(DumpVisitor& visitor) const {
+// Runs `read` over a source of the dump while `alongside` reads the same bytes on a
+// thread of its own; returns once both are done.
+template <typename Read>
+auto ReadBeside(DumpSource raw, const DumpBytesReader& alongside, Read read) {
+    auto [document, bytes] = PrefetchSharedSource(std::move(raw));
+    std::exception_ptr besideFailure;
+    std::thread beside([&alongside, &besideFailure, bytes = std::move(bytes)]() mutable {
+        try {
+            alongside(bytes);
+        } catch (...) {
+            besideFailure = std::current_exception();
+        }
+        bytes = nullptr;  // done: the reading goes on without waiting for it
+    });
+    try {
+        auto result = read(document);
+        document = nullptr;  // nor does the reader beside wait for the reading
+        beside.join();
+        if (besideFailure) {
+            std::rethrow_exception(besideFailure);
+        }
+        return result;
+    } catch (...) {
+        document = nullptr;
+        if (beside.joinable()) {
+            beside.join();
+        }
+        throw;
+    }
+}
+
+bool RegistryArchive::readDump(DumpVisitor& visitor, const DumpBytesReader& alongside) const {
     if (!hasDump()) {
         visitor.header({});
         return true;
     }
-    return ReadDump(dumpSource(), visitor);
+    if (!alongside) {
+        return ReadDump(dumpSource(), visitor);
+    }
+    return ReadBeside(rawDump(), alongside,
+                      [&](const DumpSource& document) { return ReadDump(document, visitor); });
 }
 
 void RegistryArchive::requireDump() const {
@@ -120,12 +157,17 @@ void RegistryArchive::requireDump() const {
     }
 }
 
-std::optional<DumpSummary> RegistryArchive::summarize(
-    const std::function<bool()>& stopRequested) const {
+std::optional<DumpSummary> RegistryArchive::summarize(const std::function<bool()>& stopRequested,
+                                                      const DumpBytesReader& alongside) const {
     if (!hasDump()) {
         return DumpSummary{};
     }
-    return SummarizeDump(dumpSource(), stopRequested);
+    if (!alongside) {
+        return SummarizeDump(dumpSource(), stopRequested);
+    }
+    return ReadBeside(rawDump(), alongside, [&](const DumpSource& document) {
+        return SummarizeDump(document, stopRequested);
+    });
 }
 
 }  // namespace vardex

@@ -9,6 +9,10 @@
 
 namespace vardex {
 
+// Reads dump.xml's bytes beside a reading of the document, on a thread of its own, from
+// the same unpacking (the check of the signature): gets them as a source.
+using DumpBytesReader = std::function<void(const DumpSource& bytes)>;
+
 // A stored registry archive whose dump.xml is read straight out of the ZIP, block by
 // block, never unpacked whole.
 class RegistryArchive {
@@ -27,8 +31,11 @@ public:
     // ReadDump and SummarizeDump over the archive's dump.xml; without one, the document
     // is empty: no header values and no entries. Throw DumpError, also as soon as the
     // dump unpacks beyond what a registry can (dump_inflation.h).
-    bool readDump(DumpVisitor& visitor) const;
-    std::optional<DumpSummary> summarize(const std::function<bool()>& stopRequested = {}) const;
+    // With `alongside`, that reader gets the bytes the reading unpacks, and readDump
+    // returns (or throws) only once it is done; it is not called without a dump.
+    bool readDump(DumpVisitor& visitor, const DumpBytesReader& alongside = {}) const;
+    std::optional<DumpSummary> summarize(const std::function<bool()>& stopRequested = {},
+                                         const DumpBytesReader& alongside = {}) const;
 
     // dump.xml's bytes as they unpack, for a check over the whole file (its signature).
     // The source throws DumpError as the reading does. Needs hasDump().

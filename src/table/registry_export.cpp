@@ -133,7 +133,7 @@ RegistryExportResult ExportRegistryArchive(const std::string& archivePath,
     }
 
     RowWriter writer(targets, callbacks, counted);
-    if (!archive.readDump(writer)) {
+    if (!archive.readDump(writer, callbacks.alongside)) {
         result.outcome = RegistryExportOutcome::Stopped;
         return result;
     }

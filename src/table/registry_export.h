@@ -1,5 +1,6 @@
 #pragma once
 
+#include "registry/registry_archive.h"
 #include "table/registry_table.h"
 
 #include <cstdint>
@@ -44,6 +45,9 @@ struct RegistryExportCallbacks {
     // Polled at every entry (and every block while counting); true ends the export with
     // nothing written.
     std::function<bool()> stopRequested;
+    // Gets the dump's bytes as the reading that writes the table unpacks them
+    // (RegistryArchive::readDump).
+    DumpBytesReader alongside;
 };
 
 enum class RegistryExportOutcome { Written, Declined, Stopped };

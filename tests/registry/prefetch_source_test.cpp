@@ -78,5 +78,44 @@ TEST(PrefetchSource, ReadsOnlyAFewBlocksAheadAndStopsWhenDropped) {
     }  // a reader that stops early does not wait for the end of the source
 }
 
+TEST(PrefetchSharedSource, GivesBothReadersEveryByteAndTheFailure) {
+    std::string expected;
+    for (size_t i = 0; i < 100000; ++i) {
+        expected += char(i % 251);
+    }
+    {
+        auto [first, second] = PrefetchSharedSource(CountingSource(100000, false), 4096, 3);
+        std::string fromSecond;
+        std::thread beside([&, second = second] { fromSecond = Drain(second); });
+        EXPECT_EQ(Drain(first), expected);
+        beside.join();
+        EXPECT_EQ(fromSecond, expected);
+    }
+    auto [first, second] = PrefetchSharedSource(CountingSource(5000, true), 4096, 3);
+    std::thread beside([second = second] { EXPECT_THROW(Drain(second), DumpError); });
+    EXPECT_THROW(Drain(first), DumpError);
+    beside.join();
+}
+
+TEST(PrefetchSharedSource, AReaderThatIsDoneHoldsTheOtherBackNoMore) {
+    std::string expected;
+    for (size_t i = 0; i < 50000; ++i) {
+        expected += char(i % 251);
+    }
+    for (const bool firstLeaves : {true, false}) {
+        std::atomic<size_t> produced = 0;
+        auto sources = PrefetchSharedSource(CountingSource(50000, false, &produced), 1000, 2);
+        DumpSource& leaving = firstLeaves ? sources.first : sources.second;
+        DumpSource& staying = firstLeaves ? sources.second : sources.first;
+        char buffer[10];
+        ASSERT_EQ(leaving(buffer, sizeof buffer), 10u);
+        // Both present: the source waits for the slower, a few blocks ahead at most.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_LE(produced.load(), 3000u);
+        leaving = nullptr;
+        EXPECT_EQ(Drain(staying), expected) << firstLeaves;
+    }
+}
+
 }  // namespace
 }  // namespace vardex

@@ -56,5 +56,62 @@ TEST(RegistryArchive, AnEncryptedDumpIsAnErrorThatSaysSo) {
     }
 }
 
+std::string Drain(const DumpSource& source) {
+    std::string all;
+    char buffer[4096];
+    while (const size_t n = source(buffer, sizeof buffer)) {
+        all.append(buffer, n);
+    }
+    return all;
+}
+
+// The signature's check reads the dump's bytes from the reading's own unpacking: it must
+// get every byte whoever of the two ends first, and the reading must end whatever it does.
+TEST(RegistryArchive, AReaderBesideGetsEveryByteOfTheDumpWhateverTheReadingDoes) {
+    test::TempDir dir;
+    std::string body;
+    for (int id = 1; id <= 100000; ++id) {
+        body += "<content id=\"" + std::to_string(id) + "\"><domain>name-" + std::to_string(id) +
+                ".example</domain></content>\n";
+    }
+    const std::string dump = test::DumpXml(R"(formatVersion="2.4")", body);
+    ASSERT_GT(dump.size(), size_t(6) << 20);  // more than the blocks kept ahead
+    const RegistryArchive archive(test::WriteDumpArchive(dir.file("R_1.zip"), dump));
+    const RegistryArchive broken(
+        test::WriteDumpArchive(dir.file("R_2.zip"), dump.substr(0, dump.size() / 2) + "<x"));
+
+    struct StopAt : HeaderAndCount {
+        explicit StopAt(int last) : last(last) {}
+        bool entry(const DumpEntry& e) override {
+            return HeaderAndCount::entry(e) && entries < last;
+        }
+        int last;
+    };
+    for (const bool besideReads : {true, false}) {
+        std::string beside;
+        const DumpBytesReader reader = [&](const DumpSource& bytes) {
+            beside = besideReads ? Drain(bytes) : "";
+        };
+        StopAt whole(1 << 30);
+        EXPECT_TRUE(archive.readDump(whole, reader));
+        EXPECT_EQ(whole.entries, 100000);
+        EXPECT_EQ(beside == dump, besideReads);
+
+        StopAt first(1);
+        EXPECT_FALSE(archive.readDump(first, reader));
+        EXPECT_EQ(first.entries, 1);
+        EXPECT_EQ(beside == dump, besideReads);
+
+        StopAt any(1 << 30);
+        EXPECT_THROW(broken.readDump(any, reader), DumpError);
+        EXPECT_EQ(beside.size(), besideReads ? dump.size() / 2 + 2 : 0u);
+
+        const auto summary = archive.summarize({}, reader);
+        ASSERT_TRUE(summary);
+        EXPECT_EQ(summary->entries, 100000u);
+        EXPECT_EQ(beside == dump, besideReads);
+    }
+}
+
 }  // namespace
 }  // namespace vardex
