@@ -102,7 +102,9 @@ void RegistryListsCollector::addDomain(const DumpEntry& entry, std::string_view 
 }
 
 void RegistryListsCollector::addUrl(std::string_view text) {
-    if (text.empty() || text.find_first_of("\r\n") != std::string_view::npos) {
+    // Two scans, each at memchr's speed; find_first_of would take a call per byte.
+    if (text.empty() || text.find('\r') != std::string_view::npos ||
+        text.find('\n') != std::string_view::npos) {
         ++m_lists.unwritableUrls;
         return;
     }

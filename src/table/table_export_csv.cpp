@@ -2,6 +2,7 @@
 #include "registry/cell_limits.h"
 #include "table/table_export.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace vardex {
@@ -9,8 +10,11 @@ namespace {
 
 constexpr size_t kFlushAt = 1 << 20;
 
+// A plain loop: find_first_of looks each byte up in the set with a call of its own, which
+// made this the largest cost of writing the table after the parser.
 bool NeedsQuotes(std::string_view field) {
-    return field.find_first_of(";\"\r\n") != std::string_view::npos;
+    return std::any_of(field.begin(), field.end(),
+                       [](char c) { return c == ';' || c == '"' || c == '\r' || c == '\n'; });
 }
 
 // A spreadsheet runs a cell that begins so as a formula ("=HYPERLINK(...)" from a hostile
