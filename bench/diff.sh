@@ -3,7 +3,9 @@
 # about DUMP_MB megabytes of dump.xml (default 300; the archive show_dump.sh uses) against
 # the same registry grown by one per cent (the same entries first, some 7,000 added), with
 # and without the table of changes, next to one `vardex show-dump --csv` of the older one.
-# Each run reports its wall time and its peak resident memory.
+# Each run reports its wall time, its processor time (all threads: each archive's signature
+# is checked beside its reading) and its peak resident memory; `xmllint --stream --noout`
+# of both dumps unpacked is the yardstick.
 # Usage: diff.sh BENCH_BINARY_DIR VARDEX_BINARY
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,12 +24,20 @@ trap 'rm -rf "$work"' EXIT
 
 
 "$vardex" diff "$archive" "$newer"
-read -r csv_seconds csv_kib < <(measure_wall_and_peak "$vardex" show-dump "$archive" --csv "$work/r.csv")
-read -r diff_seconds diff_kib < <(measure_wall_and_peak "$vardex" diff "$archive" "$newer")
-read -r table_seconds table_kib < <(measure_wall_and_peak "$vardex" diff "$archive" "$newer" --csv "$work/d.csv")
+unpack_dump "$archive" "$work/older.xml"
+unpack_dump "$newer" "$work/newer.xml"
+read -r csv_seconds csv_cpu csv_kib < <(measure "$vardex" show-dump "$archive" --csv "$work/r.csv")
+read -r diff_seconds diff_cpu diff_kib < <(measure "$vardex" diff "$archive" "$newer")
+read -r table_seconds table_cpu table_kib < <(measure "$vardex" diff "$archive" "$newer" --csv "$work/d.csv")
+read -r older_seconds older_cpu older_kib < <(measure xmllint --stream --noout "$work/older.xml")
+read -r newer_seconds newer_cpu newer_kib < <(measure xmllint --stream --noout "$work/newer.xml")
+lint_seconds=$(/usr/bin/python3 -c 'import sys; print(float(sys.argv[1]) + float(sys.argv[2]))' "$older_seconds" "$newer_seconds")
+lint_cpu=$(/usr/bin/python3 -c 'import sys; print(float(sys.argv[1]) + float(sys.argv[2]))' "$older_cpu" "$newer_cpu")
 
-printf 'vardex show-dump --csv of the older: %.2f s, peak resident %d MiB\n' "$csv_seconds" $((csv_kib / 1024))
-printf 'vardex diff: %.2f s, peak resident %d MiB\n' "$diff_seconds" $((diff_kib / 1024))
-printf 'vardex diff --csv: %.2f s, peak resident %d MiB\n' "$table_seconds" $((table_kib / 1024))
-/usr/bin/python3 -c 'import sys; print("diff / show-dump --csv: %.2f" % (float(sys.argv[1]) / float(sys.argv[2])))' \
-    "$diff_seconds" "$csv_seconds"
+printf 'vardex show-dump --csv of the older: %.2f s (processor %.2f s), peak resident %d MiB\n' "$csv_seconds" "$csv_cpu" $((csv_kib / 1024))
+printf 'vardex diff: %.2f s (processor %.2f s), peak resident %d MiB\n' "$diff_seconds" "$diff_cpu" $((diff_kib / 1024))
+printf 'vardex diff --csv: %.2f s (processor %.2f s), peak resident %d MiB\n' "$table_seconds" "$table_cpu" $((table_kib / 1024))
+printf 'xmllint --stream --noout of both dumps: %.2f s (processor %.2f s)\n' "$lint_seconds" "$lint_cpu"
+printf 'diff / show-dump --csv: %s; diff / xmllint of both: %s (processor %s)\n' \
+    "$(ratio "$diff_seconds" "$csv_seconds")" "$(ratio "$diff_seconds" "$lint_seconds")" \
+    "$(ratio "$diff_cpu" "$lint_cpu")"

@@ -16,7 +16,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 unpack_dump "$archive" "$work/dump.xml"
 
-queries=(casino-1.example http://news-7.example.org/a 10.1.2.3)
+# Three entries near the start of the made-up registry: a name in .ru (one value in eight
+# ends so, as the filter by the last label sees them), a URL and an address.
+queries=(m.example-96659.ru 'http://M.Casino-95088.net:80/shop/shop?id=246614&p=9' 26.105.221.152)
 for run in $(seq "$runs"); do
     read -r find_seconds find_cpu find_kib < <(measure "$vardex" find "${queries[@]}" --archive "$archive")
     read -r lint_seconds lint_cpu lint_kib < <(measure xmllint --stream --noout "$work/dump.xml")
@@ -26,5 +28,5 @@ for run in $(seq "$runs"); do
         "$lint_seconds" "$lint_cpu" "$(ratio "$find_seconds" "$lint_seconds")" \
         "$(ratio "$find_cpu" "$lint_cpu")"
 done
-# Once more on its own, so that a failure ends the benchmark (1: nothing found).
-"$vardex" find "${queries[@]}" --archive "$archive" >/dev/null || [ $? -eq 1 ]
+# Once more on its own, so that a failure ends the benchmark, and its answer.
+"$vardex" find "${queries[@]}" --archive "$archive" | grep -E '^(Запрос|  Совпадение|Найдено)' 
