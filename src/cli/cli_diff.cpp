@@ -1,10 +1,10 @@
-#include "cli/archive_signature_check.h"
 #include "cli/cli_commands.h"
 #include "common/output_file.h"
 #include "common/stop_request.h"
+#include "diff/registry_diff.h"
+#include "exchange/archive_signature_check.h"
 #include "exchange/registry_signature.h"
 #include "registry/registry_archive.h"
-#include "diff/registry_diff.h"
 #include "settings/settings_file.h"
 
 #include <future>
@@ -64,9 +64,9 @@ int RunDiffCommand(const CommandArgs& args, Console& console) {
         SettingsStore settings;
         LoadSettings(settings);
         std::future<SignatureVerdict> olderSignature =
-            CheckArchiveSignatureAside(parsed->older, settings);
+            CheckArchiveSignatureAside(parsed->older, settings, [] { return StopRequested(); });
         std::future<SignatureVerdict> newerSignature =
-            CheckArchiveSignatureAside(parsed->newer, settings);
+            CheckArchiveSignatureAside(parsed->newer, settings, [] { return StopRequested(); });
         const StopSignalsNoted signals;
         const auto changes = CompareRegistryArchives(parsed->older, parsed->newer, parsed->csvPath,
                                                      [] { return StopRequested(); });

@@ -1,6 +1,6 @@
-#include "cli/archive_signature_check.h"
 #include "cli/cli_commands.h"
 #include "common/stop_request.h"
+#include "exchange/archive_signature_check.h"
 #include "exchange/registry_signature.h"
 #include "find/registry_lookup.h"
 #include "monitor/json_writer.h"
@@ -152,8 +152,7 @@ int RunFindCommand(const CommandArgs& args, Console& console) {
     for (const std::string& text : parsed->queries) {
         const auto query = ParseLookupQuery(text);
         if (!query) {
-            console.err << "Запрос не распознан: " << text
-                        << " (ожидается URL, имя домена, IP-адрес или подсеть)\n";
+            console.err << UnrecognizedQueryText(text) << "\n";
             return kExitUsage;
         }
         queries.push_back(*query);
@@ -163,7 +162,8 @@ int RunFindCommand(const CommandArgs& args, Console& console) {
         SettingsStore settings;
         LoadSettings(settings);
         const std::string archive = ArchiveToSearch(*parsed, settings);
-        std::future<SignatureVerdict> signature = CheckArchiveSignatureAside(archive, settings);
+        std::future<SignatureVerdict> signature =
+            CheckArchiveSignatureAside(archive, settings, [] { return StopRequested(); });
         const auto hits = FindInRegistry(archive, queries, [] { return StopRequested(); });
         const SignatureVerdict verdict = signature.get();
         if (!hits) {

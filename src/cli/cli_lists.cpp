@@ -1,11 +1,11 @@
-#include "cli/archive_signature_check.h"
 #include "cli/cli_commands.h"
 #include "common/stop_request.h"
 #include "common/text.h"
+#include "exchange/archive_signature_check.h"
 #include "exchange/registry_signature.h"
 #include "exchange/registry_volume.h"
-#include "registry/cell_limits.h"
 #include "lists/registry_lists_folder.h"
+#include "registry/cell_limits.h"
 #include "settings/settings_file.h"
 
 #include <future>
@@ -82,7 +82,8 @@ int RunListsCommand(const CommandArgs& args, Console& console) {
         LoadSettings(settings);
         std::future<SignatureVerdict> checking;
         if (!parsed->noVerify) {
-            checking = CheckArchiveSignatureAside(parsed->archive, settings);
+            checking = CheckArchiveSignatureAside(parsed->archive, settings,
+                                                  [] { return StopRequested(); });
         }
         std::optional<SignatureVerdict> verdict;
         ListsRunOptions options;

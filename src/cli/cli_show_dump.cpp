@@ -1,12 +1,12 @@
-#include "cli/archive_signature_check.h"
 #include "cli/cli_commands.h"
 #include "cli/terminal_line.h"
 #include "common/output_file.h"
 #include "common/stop_request.h"
+#include "exchange/archive_signature_check.h"
 #include "exchange/registry_signature.h"
 #include "registry/registry_archive.h"
-#include "table/registry_export.h"
 #include "settings/settings_file.h"
+#include "table/registry_export.h"
 
 #include <unistd.h>
 
@@ -167,7 +167,7 @@ int RunShowDumpCommand(const CommandArgs& args, Console& console) {
         SettingsStore settings;
         LoadSettings(settings);
         std::future<SignatureVerdict> signature =
-            CheckArchiveSignatureAside(parsed->archive, settings);
+            CheckArchiveSignatureAside(parsed->archive, settings, [] { return StopRequested(); });
         if (parsed->targets.xlsxPath.empty() && parsed->targets.csvPath.empty()) {
             return PrintSummary(parsed->archive, signature, console);
         }
