@@ -152,8 +152,7 @@ int RunFindCommand(const CommandArgs& args, Console& console) {
     for (const std::string& text : parsed->queries) {
         const auto query = ParseLookupQuery(text);
         if (!query) {
-            console.err << "Запрос не распознан: " << text
-                        << " (ожидается URL, имя домена, IP-адрес или подсеть)\n";
+            console.err << UnrecognizedQueryText(text) << "\n";
             return kExitUsage;
         }
         queries.push_back(*query);

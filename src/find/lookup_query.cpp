@@ -151,4 +151,9 @@ std::optional<LookupQuery> ParseLookupQuery(std::string_view text) {
     return query;
 }
 
+std::string UnrecognizedQueryText(std::string_view text) {
+    return "Запрос не распознан: " + std::string(text) +
+           " (ожидается URL, имя домена, IP-адрес или подсеть)";
+}
+
 }  // namespace vardex

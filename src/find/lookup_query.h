@@ -53,4 +53,7 @@ struct LookupQuery {
 // nullopt for a text that is none of those.
 std::optional<LookupQuery> ParseLookupQuery(std::string_view text);
 
+// What the user is told about a text ParseLookupQuery does not take.
+std::string UnrecognizedQueryText(std::string_view text);
+
 }  // namespace vardex

@@ -7,6 +7,7 @@
 #include <array>
 
 class QAbstractButton;
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -26,6 +27,7 @@ struct RowControls {
     QLineEdit* folder = nullptr;         // EditReestrDirN
     QToolButton* chooseFolder = nullptr;
     QToolButton* showSheet = nullptr;
+    QAction* lookUp = nullptr;  // the look-up in the folder's newest archive, showSheet's menu
     OptionalSpinBox* storageDays = nullptr;  // EditStoragePeriodN
     QToolButton* clear = nullptr;            // btnQryParamsDelN
 };

@@ -10,6 +10,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
@@ -56,6 +57,12 @@ RowControls BuildRow(int row, QGridLayout* grid, QWidget* parent) {
     c.showSheet->setIcon(style->standardIcon(QStyle::SP_FileDialogContentsView));
     c.showSheet->setToolTip("Визуализировать реестр в MS Excel");
     c.showSheet->setAccessibleName(c.showSheet->toolTip());
+    // The click still opens the spreadsheet; the look-up is on the button's arrow.
+    auto* sheetMenu = new QMenu(c.showSheet);
+    c.lookUp = sheetMenu->addAction("Найти в реестре…");
+    c.lookUp->setObjectName(Numbered("actReestrFind", row));
+    c.showSheet->setMenu(sheetMenu);
+    c.showSheet->setPopupMode(QToolButton::MenuButtonPopup);
 
     c.storageDays = new OptionalSpinBox(0, kStorageDaysMax, " дн.", parent);
     c.storageDays->setObjectName(Numbered("EditStoragePeriod", row));

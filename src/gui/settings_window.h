@@ -63,6 +63,9 @@ signals:
     void exportRequestRequested();
     // A row's spreadsheet button, once an archive was chosen in the row's folder.
     void registryArchiveChosen(const QString& path);
+    // The look-up in the registry for a row's folder: the arrow of its spreadsheet button,
+    // or Ctrl+F for the first row with a folder (an empty folder when no row has one).
+    void registryLookupRequested(const QString& folder);
     // The log field's open button.
     void workLogRequested();
     // The information picture at the top right.
@@ -94,6 +97,7 @@ private:
     void chooseFolder(int row);
     void chooseLogFile();
     void chooseRegistryArchive(int row);
+    void lookUpInFirstFolder();
     void chooseCertificateSerial();
     void runTypeChosen(int index);
 

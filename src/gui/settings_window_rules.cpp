@@ -3,19 +3,21 @@
 #include "gui/message_box.h"
 #include "gui/optional_spin_box.h"
 #include "gui/qt_text.h"
+#include "gui/registry_archive_dialog.h"
 #include "gui/settings_window.h"
-#include "schedule/archive_retention.h"
 #include "settings/form_rules.h"
 #include "settings/root_settings.h"
 #include "settings/settings_file.h"
 
 #include <unistd.h>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QToolButton>
 
 namespace vardex {
@@ -49,6 +51,8 @@ void SettingsWindow::connectRules() {
         showForm(f, nullptr);
     });
     connect(c.ComboBox2, &QComboBox::activated, this, &SettingsWindow::runTypeChosen);
+    auto* lookUp = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_F), this);
+    connect(lookUp, &QShortcut::activated, this, &SettingsWindow::lookUpInFirstFolder);
     connect(c.chooseLogFile, &QToolButton::clicked, this, &SettingsWindow::chooseLogFile);
     connect(c.openLog, &QToolButton::clicked, this, &SettingsWindow::workLogRequested);
     AddOpenShortcut(c.Edit3, c.openLog);
@@ -81,6 +85,8 @@ void SettingsWindow::connectRow(int row) {
     }
     connect(c.chooseFolder, &QToolButton::clicked, this, [this, row] { chooseFolder(row); });
     connect(c.showSheet, &QToolButton::clicked, this, [this, row] { chooseRegistryArchive(row); });
+    connect(c.lookUp, &QAction::triggered, this,
+            [this, folder = c.folder] { emit registryLookupRequested(folder->text()); });
     AddOpenShortcut(c.folder, c.showSheet);
     connect(c.clear, &QToolButton::clicked, this, [this, row] { clearRowAsked(row); });
 }
@@ -144,17 +150,22 @@ void SettingsWindow::chooseLogFile() {
 }
 
 void SettingsWindow::chooseRegistryArchive(int row) {
-    const QString folder = m_controls.rows[std::size_t(row - 1)].folder->text();
-    QFileDialog dialog(this, "Открыть реестр", folder, "Архивные файлы с реестром (r_*.zip)");
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    const std::string newest = FindNewestArchive(folder.toStdString());
-    if (!newest.empty()) {
-        dialog.selectFile(QString::fromStdString(newest));
+    const QString archive =
+        ChooseRegistryArchive(this, m_controls.rows[std::size_t(row - 1)].folder->text());
+    if (!archive.isEmpty()) {
+        emit registryArchiveChosen(archive);
     }
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-        return;
+}
+
+// Without any folder the window opens all the same: another archive can be chosen there.
+void SettingsWindow::lookUpInFirstFolder() {
+    for (const RowControls& row : m_controls.rows) {
+        if (!row.folder->text().trimmed().isEmpty()) {
+            emit registryLookupRequested(row.folder->text());
+            return;
+        }
     }
-    emit registryArchiveChosen(dialog.selectedFiles().constFirst());
+    emit registryLookupRequested({});
 }
 
 void SettingsWindow::chooseCertificateSerial() {

@@ -9,6 +9,7 @@
 #include "gui/certificate_chooser.h"
 #include "gui/indicator.h"
 #include "gui/message_box.h"
+#include "gui/registry_lookup_window.h"
 #include "gui/registry_view.h"
 #include "gui/remote_assistance.h"
 #include "gui/request_export.h"
@@ -84,6 +85,8 @@ TrayApplication::TrayApplication(Setup setup) : m_setup(std::move(setup)) {
     m_registryView = new RegistryView(*m_window, this);
     connect(m_window.get(), &SettingsWindow::registryArchiveChosen, m_registryView,
             &RegistryView::show);
+    connect(m_window.get(), &SettingsWindow::registryLookupRequested, this,
+            &TrayApplication::showRegistryLookup);
     m_window->setStatusText("Ожидание запуска программы...");
 
     ControllerThread::Callbacks callbacks;
@@ -214,6 +217,23 @@ void TrayApplication::showUpdateState(const UpdateState& state) {
 void TrayApplication::memoClicked() {
     messages.open(QString::fromStdString(MemoDocumentAddress()));
     m_controller->onController([](TfrmMain& controller) { controller.AcceptMemoVersion(); });
+}
+
+// The signature is judged by the trust saved, as the service judges it.
+void TrayApplication::showRegistryLookup(const QString& folder) {
+    const auto settings = savedSettings();
+    if (!settings) {
+        return;
+    }
+    if (!m_registryLookup) {
+        m_registryLookup = std::make_unique<RegistryLookupWindow>();
+        m_registryLookup->setWindowIcon(NormalIcon());
+    }
+    m_registryLookup->setSettings(*settings);
+    m_registryLookup->lookInFolder(folder);
+    m_registryLookup->show();
+    m_registryLookup->raise();
+    m_registryLookup->activateWindow();
 }
 
 std::optional<SettingsStore> TrayApplication::savedSettings() {

@@ -23,6 +23,7 @@ class QTimer;
 namespace vardex {
 
 class Indicator;
+class RegistryLookupWindow;
 class RegistryView;
 class SettingsWindow;
 class VerbaWarningRelay;
@@ -78,6 +79,8 @@ public:
     QString statusText() const { return m_statusText; }
     Indicator& memoIndicator() { return *m_memoIndicator; }
     RegistryView& registryView() { return *m_registryView; }
+    // The look-up window once the settings window asked for it; null before.
+    RegistryLookupWindow* registryLookup() { return m_registryLookup.get(); }
     Indicator& updateIndicator() { return *m_updateIndicator; }
     bool busy() const { return m_busy; }
 
@@ -89,6 +92,7 @@ private:
     void buildTray();
     void buildIndicators();
     void memoClicked();
+    void showRegistryLookup(const QString& folder);
     void updateClicked();
     void installUpdate();
     // vardex.ini as saved; nothing, after the error box, when it cannot be read.
@@ -108,6 +112,7 @@ private:
     int m_waitSeconds = 0;
     QString m_statusText;
     std::unique_ptr<SettingsWindow> m_window;
+    std::unique_ptr<RegistryLookupWindow> m_registryLookup;
     std::unique_ptr<QMenu> m_menu;
     QSystemTrayIcon* m_tray = nullptr;
     QAction* m_openAction = nullptr;

@@ -3,13 +3,16 @@
 #include "common/files.h"
 #include "gost_fixture.h"
 #include "gui/indicator.h"
+#include "gui/registry_lookup_window.h"
 #include "gui/request_export.h"
 #include "gui/settings_window.h"
 #include "log/work_log.h"
 #include "recording_service_manager.h"
+#include "registry/dump_fixture.h"
 #include "settings/autostart.h"
 #include "settings/settings_file.h"
 #include "settings_window_fixture.h"
+#include "support/fake_registry.h"
 #include "support/temp_dir.h"
 #include "widgets_test_app.h"
 
@@ -20,6 +23,8 @@
 #include <QCoreApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QTest>
@@ -29,6 +34,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 
 namespace vardex {
@@ -380,6 +386,42 @@ TEST_F(TrayApp, TheWindowsButtonsOpenTheirDialogs) {
         button->click();
         EXPECT_TRUE(seen.contains(c.dialog)) << c.button << ": " << seen.toStdString();
     }
+    EXPECT_TRUE(errors.empty());
+}
+
+// The look-up opens on the newest archive of the row's folder and judges its signature by
+// the saved settings' trust.
+TEST_F(TrayApp, TheLookUpSearchesTheRowsNewestArchiveWithTheSavedTrust) {
+    namespace fs = std::filesystem;
+    dir.write("vardex.ini", CompleteSettings(dir.path(), test::TestCerts().org256.serialHex) +
+                                "DUMP_OGRN=1027700000008\r\n");
+    fs::create_directory(dir.file("reestr"));
+    const auto archive = [&](const std::string& name) {
+        return test::SignRegistryArchive(test::WriteDumpArchive(
+            dir.file("reestr/" + name),
+            test::DumpXml(R"(formatVersion="2.4" updateTime="2026-12-12T10:00:00+03:00")",
+                          R"(<content id="8" entryType="1" blockType="ip">
+<ipSubnet>198.51.100.0/24</ipSubnet></content>)")));
+    };
+    const std::string older = archive("R_20261211100000.zip");
+    const std::string newer = archive("R_20261212100000.zip");
+    fs::last_write_time(older, fs::last_write_time(newer) - 1h);
+    TrayApplication& tray = make();
+    tray.start(false);
+    EXPECT_EQ(tray.registryLookup(), nullptr);
+
+    tray.window().findChild<QAction*>("actReestrFind1")->trigger();
+    RegistryLookupWindow* lookup = tray.registryLookup();
+    ASSERT_NE(lookup, nullptr);
+    EXPECT_TRUE(lookup->isVisible());
+    EXPECT_EQ(lookup->archive().toStdString(), newer);
+    auto* query = lookup->findChild<QLineEdit*>("edtQuery");
+    query->setText("198.51.100.1");
+    QTest::keyClick(query, Qt::Key_Return);
+    ASSERT_TRUE(RunEventsUntil([&] { return !lookup->busy(); }));
+    EXPECT_EQ(lookup->findChild<QLabel*>("lblStatus")->text(), "Найдено записей: 1");
+    const QString verdict = lookup->findChild<QLabel*>("lblSignature")->text();
+    EXPECT_TRUE(verdict.startsWith("Подпись реестра не подтверждена: ")) << verdict.toStdString();
     EXPECT_TRUE(errors.empty());
 }
 
