@@ -15,7 +15,8 @@ namespace vardex {
 namespace {
 
 struct Block {
-    std::vector<char> bytes;
+    // Not a vector: the bytes are about to be overwritten, zeroing them first is waste.
+    std::unique_ptr<char[]> bytes;
     size_t size = 0;
 };
 
@@ -96,8 +97,8 @@ private:
                     }
                 }
                 auto block = std::make_shared<Block>();
-                block->bytes.resize(m_blockSize);
-                block->size = m_source(block->bytes.data(), block->bytes.size());
+                block->bytes.reset(new char[m_blockSize]);
+                block->size = m_source(block->bytes.get(), m_blockSize);
                 if (block->size == 0) {
                     break;
                 }
@@ -151,7 +152,7 @@ public:
             }
         }
         const size_t n = std::min(capacity, m_block->size - m_offset);
-        std::memcpy(buffer, m_block->bytes.data() + m_offset, n);
+        std::memcpy(buffer, m_block->bytes.get() + m_offset, n);
         m_offset += n;
         return n;
     }
