@@ -21,6 +21,37 @@ std::string ZipReason(int code) {
     return reason;
 }
 
+// Runs `read` over a source of the dump while `alongside` reads the same bytes on a
+// thread of its own; returns once both are done.
+template <typename Read>
+auto ReadBeside(DumpSource raw, const DumpBytesReader& alongside, Read read) {
+    auto [document, bytes] = PrefetchSharedSource(std::move(raw));
+    std::exception_ptr besideFailure;
+    std::thread beside([&alongside, &besideFailure, bytes = std::move(bytes)]() mutable {
+        try {
+            alongside(bytes);
+        } catch (...) {
+            besideFailure = std::current_exception();
+        }
+        bytes = nullptr;  // done: the reading goes on without waiting for it
+    });
+    try {
+        auto result = read(document);
+        document = nullptr;  // nor does the reader beside wait for the reading
+        beside.join();
+        if (besideFailure) {
+            std::rethrow_exception(besideFailure);
+        }
+        return result;
+    } catch (...) {
+        document = nullptr;
+        if (beside.joinable()) {
+            beside.join();
+        }
+        throw;
+    }
+}
+
 }  // namespace
 
 RegistryArchive::RegistryArchive(const std::string& path) : m_path(path) {
@@ -106,37 +137,6 @@ std::uint64_t RegistryArchive::packedDumpSize() const {
     }
     // The directory may claim more than the file holds.
     return std::min<std::uint64_t>(stat.comp_size, fileSize);
-}
-
-// Runs `read` over a source of the dump while `alongside` reads the same bytes on a
-// thread of its own; returns once both are done.
-template <typename Read>
-auto ReadBeside(DumpSource raw, const DumpBytesReader& alongside, Read read) {
-    auto [document, bytes] = PrefetchSharedSource(std::move(raw));
-    std::exception_ptr besideFailure;
-    std::thread beside([&alongside, &besideFailure, bytes = std::move(bytes)]() mutable {
-        try {
-            alongside(bytes);
-        } catch (...) {
-            besideFailure = std::current_exception();
-        }
-        bytes = nullptr;  // done: the reading goes on without waiting for it
-    });
-    try {
-        auto result = read(document);
-        document = nullptr;  // nor does the reader beside wait for the reading
-        beside.join();
-        if (besideFailure) {
-            std::rethrow_exception(besideFailure);
-        }
-        return result;
-    } catch (...) {
-        document = nullptr;
-        if (beside.joinable()) {
-            beside.join();
-        }
-        throw;
-    }
 }
 
 bool RegistryArchive::readDump(DumpVisitor& visitor, const DumpBytesReader& alongside) const {
