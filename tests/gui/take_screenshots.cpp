@@ -1,7 +1,9 @@
 // Draws the desktop application's windows into PNG files for the documentation:
-// vardex_screenshots OUTPUT_FOLDER (run by scripts/screenshots.sh under Xvfb).
+// vardex_screenshots OUTPUT_FOLDER [ARCHIVE QUERY...] (run by scripts/screenshots.sh under
+// Xvfb); with an archive, the look-up window answers the queries from it as well.
 
 #include "common/cp1251.h"
+#include "gui/registry_lookup_window.h"
 #include "gui/settings_window.h"
 #include "gui/tray_application.h"
 #include "gui/work_log_viewer.h"
@@ -12,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QMenu>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -94,8 +97,8 @@ void WriteDemoLog(const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "Использование: vardex_screenshots ПАПКА\n");
+    if (argc == 3 || argc < 2) {
+        std::fprintf(stderr, "Использование: vardex_screenshots ПАПКА [АРХИВ ЗАПРОС...]\n");
         return 2;
     }
     QApplication application(argc, argv);
@@ -144,6 +147,26 @@ int main(int argc, char** argv) {
         viewer.reload();
         Settle(800);
         failures += !Save(viewer, output + "/log-viewer.png");
+    }
+    if (argc > 3) {
+        vardex::RegistryLookupWindow lookUp;
+        lookUp.move(40, 20);
+        lookUp.resize(1100, 330);
+        lookUp.setArchive(QString::fromLocal8Bit(argv[2]));
+        QStringList queries;
+        for (int i = 3; i < argc; ++i) {
+            queries << QString::fromLocal8Bit(argv[i]);
+        }
+        lookUp.findChild<QLineEdit*>("edtQuery")->setText(queries.join(' '));
+        lookUp.show();
+        lookUp.search();
+        QElapsedTimer searching;
+        searching.start();
+        while (lookUp.busy() && searching.elapsed() < 30000) {
+            Settle(50);
+        }
+        Settle(300);
+        failures += !Save(lookUp, output + "/registry-lookup.png");
     }
     vardex::SetWorkLogPath("");
     return failures == 0 ? 0 : 1;
