@@ -6,6 +6,7 @@
 #include "registry/unzip.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <memory>
 #include <thread>
@@ -22,18 +23,28 @@ std::string ZipReason(int code) {
 }
 
 // Runs `read` over a source of the dump while `alongside` reads the same bytes on a
-// thread of its own; returns once both are done.
+// thread of its own; returns once both are done. When the reading fails, the reader
+// beside gets the failure at its next read instead of the rest of the dump: its work
+// (the signature's hash of a dump the command has refused) would only keep the user
+// waiting.
 template <typename Read>
 auto ReadBeside(DumpSource raw, const DumpBytesReader& alongside, Read read) {
     auto [document, bytes] = PrefetchSharedSource(std::move(raw));
+    auto abandoned = std::make_shared<std::atomic<bool>>(false);
+    DumpSource guarded = [bytes = std::move(bytes), abandoned](char* buffer, size_t capacity) {
+        if (abandoned->load()) {
+            throw DumpError("чтение прервано: документ не прочитан");
+        }
+        return bytes(buffer, capacity);
+    };
     std::exception_ptr besideFailure;
-    std::thread beside([&alongside, &besideFailure, bytes = std::move(bytes)]() mutable {
+    std::thread beside([&alongside, &besideFailure, guarded = std::move(guarded)]() mutable {
         try {
-            alongside(bytes);
+            alongside(guarded);
         } catch (...) {
             besideFailure = std::current_exception();
         }
-        bytes = nullptr;  // done: the reading goes on without waiting for it
+        guarded = nullptr;  // done: the reading goes on without waiting for it
     });
     try {
         auto result = read(document);
@@ -44,6 +55,7 @@ auto ReadBeside(DumpSource raw, const DumpBytesReader& alongside, Read read) {
         }
         return result;
     } catch (...) {
+        abandoned->store(true);
         document = nullptr;
         if (beside.joinable()) {
             beside.join();

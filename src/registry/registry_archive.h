@@ -32,7 +32,8 @@ public:
     // is empty: no header values and no entries. Throw DumpError, also as soon as the
     // dump unpacks beyond what a registry can (dump_inflation.h).
     // With `alongside`, that reader gets the bytes the reading unpacks, and readDump
-    // returns (or throws) only once it is done; it is not called without a dump.
+    // returns (or throws) only once it is done; it is not called without a dump. When the
+    // reading throws, the reader's next read throws DumpError rather than go on.
     bool readDump(DumpVisitor& visitor, const DumpBytesReader& alongside = {}) const;
     std::optional<DumpSummary> summarize(const std::function<bool()>& stopRequested = {},
                                          const DumpBytesReader& alongside = {}) const;

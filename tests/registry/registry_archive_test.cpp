@@ -56,18 +56,23 @@ TEST(RegistryArchive, AnEncryptedDumpIsAnErrorThatSaysSo) {
     }
 }
 
-std::string Drain(const DumpSource& source) {
-    std::string all;
+// Appends what the source gives to `into`; false when it failed before its end.
+bool DrainInto(const DumpSource& source, std::string& into) {
     char buffer[4096];
-    while (const size_t n = source(buffer, sizeof buffer)) {
-        all.append(buffer, n);
+    try {
+        while (const size_t n = source(buffer, sizeof buffer)) {
+            into.append(buffer, n);
+        }
+        return true;
+    } catch (const DumpError&) {
+        return false;
     }
-    return all;
 }
 
 // The signature's check reads the dump's bytes from the reading's own unpacking: it must
-// get every byte whoever of the two ends first, and the reading must end whatever it does.
-TEST(RegistryArchive, AReaderBesideGetsEveryByteOfTheDumpWhateverTheReadingDoes) {
+// get every byte whoever of the two ends first, the reading must end whatever the check
+// does, and a reading that fails must not leave the check hashing the rest.
+TEST(RegistryArchive, AReaderBesideGetsTheDumpsBytesAsTheReadingUnpacksThem) {
     test::TempDir dir;
     std::string body;
     for (int id = 1; id <= 100000; ++id) {
@@ -77,8 +82,10 @@ TEST(RegistryArchive, AReaderBesideGetsEveryByteOfTheDumpWhateverTheReadingDoes)
     const std::string dump = test::DumpXml(R"(formatVersion="2.4")", body);
     ASSERT_GT(dump.size(), size_t(6) << 20);  // more than the blocks kept ahead
     const RegistryArchive archive(test::WriteDumpArchive(dir.file("R_1.zip"), dump));
-    const RegistryArchive broken(
-        test::WriteDumpArchive(dir.file("R_2.zip"), dump.substr(0, dump.size() / 2) + "<x"));
+    // Malformed at its first entry, and twice as long as the blocks kept ahead.
+    const std::string brokenDump =
+        test::DumpXml(R"(formatVersion="2.4")", "<content id=\"0\"><<\n" + body + body);
+    const RegistryArchive broken(test::WriteDumpArchive(dir.file("R_2.zip"), brokenDump));
 
     struct StopAt : HeaderAndCount {
         explicit StopAt(int last) : last(last) {}
@@ -89,27 +96,31 @@ TEST(RegistryArchive, AReaderBesideGetsEveryByteOfTheDumpWhateverTheReadingDoes)
     };
     for (const bool besideReads : {true, false}) {
         std::string beside;
+        bool besideReadToTheEnd = false;
         const DumpBytesReader reader = [&](const DumpSource& bytes) {
-            beside = besideReads ? Drain(bytes) : "";
+            beside.clear();
+            besideReadToTheEnd = besideReads && DrainInto(bytes, beside);
         };
         StopAt whole(1 << 30);
         EXPECT_TRUE(archive.readDump(whole, reader));
         EXPECT_EQ(whole.entries, 100000);
-        EXPECT_EQ(beside == dump, besideReads);
+        EXPECT_EQ(besideReadToTheEnd && beside == dump, besideReads);
 
         StopAt first(1);
         EXPECT_FALSE(archive.readDump(first, reader));
         EXPECT_EQ(first.entries, 1);
-        EXPECT_EQ(beside == dump, besideReads);
+        EXPECT_EQ(besideReadToTheEnd && beside == dump, besideReads);
 
         StopAt any(1 << 30);
         EXPECT_THROW(broken.readDump(any, reader), DumpError);
-        EXPECT_EQ(beside.size(), besideReads ? dump.size() / 2 + 2 : 0u);
+        EXPECT_FALSE(besideReadToTheEnd);
+        EXPECT_LT(beside.size(), brokenDump.size() / 2);
+        EXPECT_EQ(beside, brokenDump.substr(0, beside.size()));
 
         const auto summary = archive.summarize({}, reader);
         ASSERT_TRUE(summary);
         EXPECT_EQ(summary->entries, 100000u);
-        EXPECT_EQ(beside == dump, besideReads);
+        EXPECT_EQ(besideReadToTheEnd && beside == dump, besideReads);
     }
 }
 
