@@ -1,6 +1,7 @@
 #include "gui/registry_lookup_window.h"
 
 #include "gui/settings_window.h"
+#include "qt_test_app.h"
 #include "registry/dump_fixture.h"
 #include "settings/form_rules.h"
 #include "settings/settings_keys.h"
@@ -36,14 +37,7 @@
 namespace vardex {
 namespace {
 
-bool RunEventsUntil(const std::function<bool()>& done) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 60000) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-    return done();
-}
+using test::RunEventsUntil;
 
 const char* const kBody = R"(
 <content id="2" entryType="2" includeTime="2021-03-04T05:06:07" blockType="domain-mask">

@@ -2,13 +2,13 @@
 
 #include "common/files.h"
 #include "gui/settings_window.h"
+#include "qt_test_app.h"
 #include "support/fake_registry.h"
 #include "support/temp_dir.h"
 #include "support/xlsx_reader.h"
 #include "widgets_test_app.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -20,14 +20,7 @@
 namespace vardex {
 namespace {
 
-bool RunEventsUntil(const std::function<bool()>& done) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 60000) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-    return done();
-}
+using test::RunEventsUntil;
 
 // The window's registry view, its boxes recorded.
 class RegistryViewTest : public testing::Test {

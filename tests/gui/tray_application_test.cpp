@@ -7,6 +7,7 @@
 #include "gui/request_export.h"
 #include "gui/settings_window.h"
 #include "log/work_log.h"
+#include "qt_test_app.h"
 #include "recording_service_manager.h"
 #include "registry/dump_fixture.h"
 #include "settings/autostart.h"
@@ -22,7 +23,6 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -42,14 +42,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool RunEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < limit.count()) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-    }
-    return done();
-}
+using test::RunEventsUntil;
 
 // A complete vardex.ini: one daily request, far from now, so that starting the schedule
 // makes no exchange.
