@@ -12,6 +12,22 @@
 extern char** environ;
 
 namespace vardex::test {
+namespace {
+
+// Starts words[0] (looked up in PATH) with the rest as its arguments and the actions,
+// which it destroys; returns posix_spawnp's answer.
+int Spawn(std::vector<std::string> words, posix_spawn_file_actions_t& actions, pid_t& pid) {
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return spawned;
+}
+
+}  // namespace
 
 pid_t SpawnVardex(const std::vector<std::string>& arguments, const std::string& outputPath,
                   const std::vector<std::string>& launcher) {
@@ -23,14 +39,8 @@ pid_t SpawnVardex(const std::vector<std::string>& arguments, const std::string& 
     std::vector<std::string> words = launcher;
     words.push_back(VARDEX_BINARY);
     words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
     pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const int spawned = Spawn(words, actions, pid);
     EXPECT_EQ(spawned, 0) << "cannot start vardex";
     return spawned == 0 ? pid : 0;
 }
@@ -46,14 +56,8 @@ std::string LauncherFailure(const std::vector<std::string>& launcher) {
     posix_spawn_file_actions_adddup2(&actions, output[1], STDERR_FILENO);
     std::vector<std::string> words = launcher;
     words.push_back("true");
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
     pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const int spawned = Spawn(words, actions, pid);
     ::close(output[1]);
     std::string printed;
     char buffer[4096];
@@ -62,7 +66,7 @@ std::string LauncherFailure(const std::vector<std::string>& launcher) {
     }
     ::close(output[0]);
     if (spawned != 0) {
-        return std::string("cannot start ") + argv[0] + ": " + std::strerror(spawned);
+        return "cannot start " + words.front() + ": " + std::strerror(spawned);
     }
     int status = 0;
     ::waitpid(pid, &status, 0);

@@ -1,8 +1,8 @@
 #include "lists/registry_lists_folder.h"
 
 #include "common/files.h"
-#include "registry/dump_fixture.h"
 #include "lists/registry_lists.h"
+#include "registry/dump_fixture.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -89,6 +89,19 @@ bool ProgramPresent(const std::string& name) {
     return RunCommand("command -v " + name).exitCode == 0;
 }
 
+// nft's own check of the rule set; skips where nft is missing or may not check here. Called
+// last in a test: a skip ends only this helper.
+void ExpectNftAccepts(const std::string& path) {
+    if (!ProgramPresent("nft")) {
+        GTEST_SKIP() << "nft is not installed (scripts/install-deps.sh installs nftables)";
+    }
+    const CommandResult check = RunCommand("nft -c -f " + path);
+    if (check.exitCode != 0 && check.output.find("Operation not permitted") != std::string::npos) {
+        GTEST_SKIP() << "nft cannot check rule sets without CAP_NET_ADMIN here: " << check.output;
+    }
+    EXPECT_EQ(check.exitCode, 0) << check.output;
+}
+
 class RegistryLists : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -168,14 +181,7 @@ TEST_F(RegistryLists, TheNftablesFileHoldsTheMergedAddressesOfEntriesBlockedByAd
         << nft;
     EXPECT_EQ(nft.find("10.0.0.1"), std::string::npos) << "an address of a default entry";
 
-    if (!ProgramPresent("nft")) {
-        GTEST_SKIP() << "nft is not installed (scripts/install-deps.sh installs nftables)";
-    }
-    const CommandResult check = RunCommand("nft -c -f " + out + "/vardex.nft");
-    if (check.exitCode != 0 && check.output.find("Operation not permitted") != std::string::npos) {
-        GTEST_SKIP() << "nft cannot check rule sets without CAP_NET_ADMIN here: " << check.output;
-    }
-    EXPECT_EQ(check.exitCode, 0) << check.output;
+    ExpectNftAccepts(out + "/vardex.nft");
 }
 
 TEST_F(RegistryLists, TheResponsePolicyZoneLoads) {
@@ -222,14 +228,7 @@ TEST(RegistryListsSets, EmptySetsStillLoad) {
     // A line break in the update time stays inside the comment.
     EXPECT_EQ(nft.find("\nflush ruleset"), std::string::npos) << nft;
     EXPECT_EQ(RunCommand("named-checkzone rpz.example " + out + "/rpz.zone").exitCode, 0);
-    if (!ProgramPresent("nft")) {
-        GTEST_SKIP() << "nft is not installed (scripts/install-deps.sh installs nftables)";
-    }
-    const CommandResult check = RunCommand("nft -c -f " + out + "/vardex.nft");
-    if (check.exitCode != 0 && check.output.find("Operation not permitted") != std::string::npos) {
-        GTEST_SKIP() << "nft cannot check rule sets without CAP_NET_ADMIN here: " << check.output;
-    }
-    EXPECT_EQ(check.exitCode, 0) << check.output;
+    ExpectNftAccepts(out + "/vardex.nft");
 }
 
 // One hostile entry of each kind must not blackhole the Internet, the server's own networks,
